@@ -1,0 +1,63 @@
+# Build settings shared by every folder of the project.
+
+# Programs go to bin/, the platform's own shared libraries to the folder that
+# GetSystemDirectoryA names (lib/lumo-system beside bin/), in the build tree as
+# in an install.
+set(LUMO_BIN_DIR ${PROJECT_BINARY_DIR}/bin)
+set(LUMO_SYSTEM_DIR_NAME lumo-system)
+set(LUMO_SYSTEM_DIR ${PROJECT_BINARY_DIR}/lib/${LUMO_SYSTEM_DIR_NAME})
+set(LUMO_INSTALL_SYSTEM_DIR ${CMAKE_INSTALL_LIBDIR}/${LUMO_SYSTEM_DIR_NAME})
+
+set(LUMO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+set(LUMO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+
+function(lumo_target_defaults target)
+  target_compile_options(${target} PRIVATE ${LUMO_WARNINGS})
+  if(LUMO_SANITIZE)
+    target_compile_options(${target} PRIVATE ${LUMO_SANITIZER_FLAGS})
+    target_link_options(${target} PRIVATE ${LUMO_SANITIZER_FLAGS})
+  endif()
+endfunction()
+
+# A program: built into bin/, finds the platform's libraries through its RPATH.
+function(lumo_add_executable target)
+  add_executable(${target} ${ARGN})
+  lumo_target_defaults(${target})
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${LUMO_BIN_DIR}
+    BUILD_RPATH "${LUMO_SYSTEM_DIR}"
+    INSTALL_RPATH "$ORIGIN/../${LUMO_INSTALL_SYSTEM_DIR}")
+endfunction()
+
+# One of the platform's shared libraries, in the system folder.
+function(lumo_add_system_library target)
+  add_library(${target} SHARED ${ARGN})
+  lumo_target_defaults(${target})
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${LUMO_SYSTEM_DIR}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    BUILD_RPATH "${LUMO_SYSTEM_DIR}"
+    INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${target} LIBRARY DESTINATION ${LUMO_INSTALL_SYSTEM_DIR})
+endfunction()
+
+# A static library of the project.
+function(lumo_add_library target)
+  add_library(${target} STATIC ${ARGN})
+  lumo_target_defaults(${target})
+endfunction()
+
+# A GoogleTest program of a folder's test/; its tests are registered with ctest.
+function(lumo_add_test target)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT LUMO_BUILD_TESTS)
+    return()
+  endif()
+  find_package(GTest REQUIRED)
+  lumo_add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${LUMO_BIN_DIR}
+    PROPERTIES ENVIRONMENT "LUMO_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata")
+endfunction()

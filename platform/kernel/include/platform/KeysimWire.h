@@ -1,0 +1,42 @@
+// How the platform layer talks to the key simulator (lumo-keysim).
+//
+// The simulator serves its devices in one folder (platform::SimulatorDirectory()):
+//   devices     the device list, one socket name a line, in enumeration order;
+//               replaced atomically (written aside, then renamed) whenever it changes
+//   hid-N       the UNIX stream socket of HID device N (its device path)
+//   drive-X     the UNIX stream socket of the key reached by the drive path "\\.\X:"
+// Every open handle is one connection. Frames are little-endian:
+//   request  u8 op, u32 length, payload
+//   reply    u32 error (0 = done, else the platform's error code), u32 length, payload
+#pragma once
+
+#include <cstdint>
+
+namespace keysim_wire {
+
+inline constexpr const char* kDeviceListName = "devices";
+inline constexpr const char* kHidPrefix = "hid-";
+inline constexpr const char* kDrivePrefix = "drive-";
+
+enum class Op : uint8_t {
+    // payload: u32 process id, u32 desired access, u32 share mode.
+    // error ERROR_SHARING_VIOLATION when the device is held elsewhere, ERROR_DEVICE_NOT_CONNECTED when unplugged.
+    Open = 1,
+    // reply payload: u16 vendor id, u16 product id, u16 version number.
+    Attributes = 2,
+    // reply payload: the HID report descriptor.
+    Descriptor = 3,
+    // payload: the whole report, report id first.
+    SetFeature = 4,
+    // payload: the report buffer as given (report id in byte 0); reply payload: the report,
+    // at most as long as asked (a shorter one is a short transfer).
+    GetFeature = 5,
+    // payload: u8 data-in flag, u8 cdb length, 16 cdb bytes, u32 data length, then the data when out.
+    // reply payload: u8 SCSI status, then the data when in.
+    Scsi = 6,
+};
+
+// Largest payload either side accepts; anything longer is a broken peer.
+inline constexpr uint32_t kMaxPayload = 1u << 20;
+
+}  // namespace keysim_wire

@@ -1,0 +1,60 @@
+// What an open device handle is behind the kernel's handle table, and how the
+// HID and device-list libraries of the platform reach it. Three kinds of device
+// sit behind a handle: a Linux hidraw node, a SCSI generic node (a drive path),
+// and a device served by the key simulator over a UNIX socket.
+#pragma once
+
+#include <platform/kernel.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct HidAttributes {
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    uint16_t versionNumber = 0;
+};
+
+// One open device. Every failing call sets the thread's last error to the
+// platform's code (ETIMEDOUT becomes ERROR_SEM_TIMEOUT, ...) and returns false.
+class Device {
+public:
+    virtual ~Device() = default;
+
+    virtual bool GetAttributes(HidAttributes& attributes) = 0;
+    virtual bool GetReportDescriptor(std::vector<uint8_t>& descriptor) = 0;
+    // report[0] is the report id; length counts it.
+    virtual bool SetFeature(const uint8_t* report, size_t length) = 0;
+    // report[0] holds the wanted report id on entry; the answer fills report[0..length).
+    virtual bool GetFeature(uint8_t* report, size_t length) = 0;
+
+    // One SCSI command with an optional data phase; scsiStatus is the device's status byte.
+    virtual bool ScsiCommand(const uint8_t* cdb, size_t cdbLength, bool dataIn, uint8_t* data, size_t dataLength,
+                             uint8_t& scsiStatus) = 0;
+};
+
+// The device behind a handle from CreateFileA; null (last error ERROR_INVALID_HANDLE)
+// when the handle is no open device.
+LUMO_EXPORT std::shared_ptr<Device> DeviceFromHandle(HANDLE handle);
+
+// One present HID interface, as the device list names it.
+struct HidInterface {
+    std::string path;  // what CreateFileA opens
+};
+
+// The present HID interfaces in enumeration order: hidraw nodes in kernel order,
+// then the simulator's devices in the order it lists them.
+LUMO_EXPORT std::vector<HidInterface> ListHidInterfaces();
+
+// The folder in which the key simulator serves its devices: $LUMO_KEYSIM_DIR, else
+// $XDG_RUNTIME_DIR/lumo-keysim, else /tmp/lumo-keysim-<uid>.
+LUMO_EXPORT std::string SimulatorDirectory();
+
+// Paths: '\' and '/' both separate; this gives the Linux form of a path.
+LUMO_EXPORT std::string NativePath(const std::string& path);
+
+}  // namespace platform
