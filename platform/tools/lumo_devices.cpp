@@ -1,0 +1,149 @@
+// lumo-devices: lists the HID devices the platform layer sees, one a line
+// (path, vendor id, product id, FeatureReportByteLength, whether it is a key),
+// and says why a device that could not be opened was left unread.
+#include <platform/hid.h>
+#include <platform/kernel.h>
+#include <platform/setupapi.h>
+#include <protocol/LumoProtocol.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUdevRule = "packaging/70-lumo-key.rules";
+
+struct DeviceListHandle {
+    HDEVINFO list;
+    ~DeviceListHandle()
+    {
+        if (list != INVALID_HANDLE_VALUE)
+            SetupDiDestroyDeviceInfoList(list);
+    }
+};
+
+struct FileHandle {
+    HANDLE handle;
+    ~FileHandle()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    }
+};
+
+// For a hidraw node we may not open: its ids as sysfs tells them (HID_ID=bus:vendor:product).
+std::optional<protocol::DeviceId> SysfsIds(const std::string& path)
+{
+    const std::string prefix = "/dev/";
+    if (path.rfind(prefix + "hidraw", 0) != 0)
+        return std::nullopt;
+    std::ifstream uevent("/sys/class/hidraw/" + path.substr(prefix.size()) + "/device/uevent");
+    std::string line;
+    while (std::getline(uevent, line)) {
+        unsigned bus = 0, vendor = 0, product = 0;
+        if (std::sscanf(line.c_str(), "HID_ID=%x:%x:%x", &bus, &vendor, &product) == 3)
+            return protocol::DeviceId{static_cast<uint16_t>(vendor), static_cast<uint16_t>(product)};
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> InterfacePaths()
+{
+    std::vector<std::string> paths;
+    GUID hidGuid{};
+    HidD_GetHidGuid(&hidGuid);
+    DeviceListHandle devices{SetupDiGetClassDevsA(&hidGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)};
+    if (devices.list == INVALID_HANDLE_VALUE)
+        return paths;
+    for (DWORD index = 0;; ++index) {
+        SP_DEVICE_INTERFACE_DATA data{};
+        data.cbSize = sizeof data;
+        if (!SetupDiEnumDeviceInterfaces(devices.list, nullptr, &hidGuid, index, &data))
+            break;
+        DWORD required = 0;
+        SetupDiGetDeviceInterfaceDetailA(devices.list, &data, nullptr, 0, &required, nullptr);
+        std::vector<char> buffer(required > kDeviceInterfaceDetailFixedSize ? required : 512);
+        auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
+        detail->cbSize = kDeviceInterfaceDetailFixedSize;
+        if (!SetupDiGetDeviceInterfaceDetailA(devices.list, &data, detail, static_cast<DWORD>(buffer.size()), nullptr,
+                                              nullptr))
+            continue;
+        paths.emplace_back(detail->DevicePath);
+    }
+    return paths;
+}
+
+const char* KeyWord(uint16_t vendor, uint16_t product)
+{
+    return protocol::IsAcceptedDevice(vendor, product) ? "key" : "not a key";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: lumo-devices\n"
+                    "Lists the HID devices the platform layer sees, one a line:\n"
+                    "  path  vendor-id  product-id  FeatureReportByteLength  key|not a key\n"
+                    "Real hidraw devices come first, then those the key simulator serves\n"
+                    "(its folder: $LUMO_KEYSIM_DIR).\n");
+        return 0;
+    }
+
+    const std::vector<std::string> paths = InterfacePaths();
+    int keys = 0;
+    bool permissionMissing = false;
+    std::printf("%-48s %-6s %-7s %-7s %s\n", "path", "vendor", "product", "feature", "kind");
+    for (const std::string& path : paths) {
+        FileHandle device{CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr)};
+        if (device.handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            const std::optional<protocol::DeviceId> ids = SysfsIds(path);
+            const bool isKey = ids && protocol::IsAcceptedDevice(ids->vendor, ids->product);
+            const char* why = error == ERROR_ACCESS_DENIED       ? "no permission"
+                              : error == ERROR_SHARING_VIOLATION ? "held exclusively by another program"
+                                                                 : "cannot be opened";
+            if (ids)
+                std::printf("%-48s %04X   %04X    -       %s (%s, error %u)\n", path.c_str(), ids->vendor,
+                            ids->product, KeyWord(ids->vendor, ids->product), why, error);
+            else
+                std::printf("%-48s -      -       -       unknown (%s, error %u)\n", path.c_str(), why, error);
+            if (error == ERROR_ACCESS_DENIED && (isKey || !ids))
+                permissionMissing = true;
+            continue;
+        }
+        HIDD_ATTRIBUTES attributes{};
+        attributes.Size = sizeof attributes;
+        if (!HidD_GetAttributes(device.handle, &attributes)) {
+            std::printf("%-48s -      -       -       unknown (attributes unreadable, error %u)\n", path.c_str(),
+                        GetLastError());
+            continue;
+        }
+        std::string feature = "-";
+        PHIDP_PREPARSED_DATA preparsed = nullptr;
+        if (HidD_GetPreparsedData(device.handle, &preparsed)) {
+            HIDP_CAPS caps{};
+            if (HidP_GetCaps(preparsed, &caps) == HIDP_STATUS_SUCCESS)
+                feature = std::to_string(caps.FeatureReportByteLength);
+            HidD_FreePreparsedData(preparsed);
+        }
+        if (protocol::IsAcceptedDevice(attributes.VendorID, attributes.ProductID))
+            ++keys;
+        std::printf("%-48s %04X   %04X    %-7s %s\n", path.c_str(), attributes.VendorID, attributes.ProductID,
+                    feature.c_str(), KeyWord(attributes.VendorID, attributes.ProductID));
+    }
+
+    std::printf("%zu HID device(s), %d key(s) that can be opened\n", paths.size(), keys);
+    if (permissionMissing)
+        std::printf("A device could not be opened for lack of permission: install the udev rule\n"
+                    "  sudo cp %s /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger\n"
+                    "then unplug and replug the key (or run cmake --install, which installs it).\n",
+                    kUdevRule);
+    return 0;
+}
