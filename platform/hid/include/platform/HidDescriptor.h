@@ -32,10 +32,12 @@ struct HidCollectionCaps {
 };
 
 // Parses a whole report descriptor. On success `collections` holds one entry per
-// top-level collection, in descriptor order. A malformed descriptor (truncated
-// item, pop without push, end collection without collection, collections left
-// open, report id 0 or above 255, absurd sizes, a main item outside any
-// collection) gives false, `collections` empty and, when `error` is given, a
+// top-level collection, in descriptor order. Collections still open at the end
+// are closed there, as the platform does (real devices send such descriptors).
+// A malformed descriptor (truncated item, pop without push, end collection
+// without collection, report id 0 or above 255, a report longer than 65535
+// bytes, a main item outside any collection, an item of the reserved type)
+// gives false, `collections` empty and, when `error` is given, a
 // short English description of the fault and its byte offset.
 LUMO_EXPORT bool ParseReportDescriptor(const uint8_t* descriptor, size_t length,
                                        std::vector<HidCollectionCaps>& collections, std::string* error = nullptr);
