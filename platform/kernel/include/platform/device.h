@@ -57,4 +57,8 @@ LUMO_EXPORT std::string SimulatorDirectory();
 // Paths: '\' and '/' both separate; this gives the Linux form of a path.
 LUMO_EXPORT std::string NativePath(const std::string& path);
 
+// The platform's error code for an errno value (ENOENT -> ERROR_FILE_NOT_FOUND,
+// EACCES -> ERROR_ACCESS_DENIED, ETIMEDOUT -> ERROR_SEM_TIMEOUT, ...).
+LUMO_EXPORT DWORD ErrorFromErrno(int error);
+
 }  // namespace platform

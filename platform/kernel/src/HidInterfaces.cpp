@@ -1,0 +1,77 @@
+// The present HID interfaces: Linux hidraw nodes in kernel order, then the
+// simulator's devices in the order its device list gives.
+#include <platform/KeysimWire.h>
+#include <platform/device.h>
+#include <platform/syscalls.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+// The number N of a name "hidraw<N>"; false for any other name.
+bool HidrawNumber(const std::string& name, unsigned long& number)
+{
+    const std::string prefix = "hidraw";
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 9 || name.rfind(prefix, 0) != 0)
+        return false;
+    number = 0;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return false;
+        number = number * 10 + static_cast<unsigned long>(name[i] - '0');
+    }
+    return true;
+}
+
+// A device-list line names a socket inside the folder, nothing outside it.
+bool IsPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+}  // namespace
+
+std::vector<HidInterface> ListHidInterfaces()
+{
+    std::vector<HidInterface> interfaces;
+    try {
+        SysCalls& calls = CurrentSysCalls();
+        std::vector<std::pair<unsigned long, std::string>> nodes;
+        for (const std::string& name : calls.ListDirectory("/dev")) {
+            unsigned long number = 0;
+            if (HidrawNumber(name, number))
+                nodes.emplace_back(number, name);
+        }
+        std::sort(nodes.begin(), nodes.end());
+        for (const auto& node : nodes)
+            interfaces.push_back({"/dev/" + node.second});
+
+        std::string folder = SimulatorDirectory();
+        std::string list;
+        if (!calls.ReadTextFile(folder + "/" + keysim_wire::kDeviceListName, list))
+            return interfaces;
+        std::istringstream lines(list);
+        std::string line;
+        while (std::getline(lines, line)) {
+            line.erase(line.find_last_not_of(" \t\r") + 1);
+            line.erase(0, line.find_first_not_of(" \t"));
+            if (!IsPlainName(line))
+                continue;
+            std::string path = folder + "/" + line;
+            if (calls.FileType(path) == S_IFSOCK)
+                interfaces.push_back({path});
+        }
+    } catch (const std::exception&) {
+        // Out of memory half-way: the interfaces found so far.
+    }
+    return interfaces;
+}
+
+}  // namespace platform

@@ -1,0 +1,182 @@
+// CreateFileA: which kind of object a path names, and opening regular files.
+#include "Backends.h"
+#include "DeviceNode.h"
+#include "Objects.h"
+
+#include <platform/KeysimWire.h>
+#include <platform/syscalls.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <exception>
+
+namespace platform::detail {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A drive path is exactly "\\.\X:" (either separator): two separators, a dot, a
+// separator, a drive letter and a colon.
+bool IsDrivePath(const std::string& path, char& letter)
+{
+    if (path.size() != 6 || !IsSeparator(path[0]) || !IsSeparator(path[1]) || path[2] != '.' ||
+        !IsSeparator(path[3]) || !std::isalpha(static_cast<unsigned char>(path[4])) || path[5] != ':')
+        return false;
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[4])));
+    return true;
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// The name of the node a path finally names (a link such as /dev/lumo-key resolved).
+std::string NodeName(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr)
+        return BaseName(resolved);
+    return BaseName(path);
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+HANDLE Publish(std::shared_ptr<Device> device)
+{
+    if (!device)
+        return INVALID_HANDLE_VALUE;
+    HANDLE handle = HandleTable::Instance().Insert(std::make_shared<DeviceObject>(std::move(device)));
+    SetLastError(ERROR_SUCCESS);
+    return handle;
+}
+
+// A drive path reaches the key behind drive letter X:
+//   1. the simulator's socket <simulator folder>/drive-X, when the simulator serves one;
+//   2. else /dev/lumo/X, a link (made by a udev rule) to the SCSI generic node of the
+//      key's drive, e.g. /dev/lumo/K -> /dev/sg2.
+// X is the upper-case drive letter in both names.
+HANDLE OpenDrive(char letter, DWORD desiredAccess, DWORD shareMode)
+{
+    SysCalls& calls = CurrentSysCalls();
+    std::string simulated = SimulatorDirectory() + "/" + keysim_wire::kDrivePrefix + letter;
+    if (calls.FileType(simulated) == S_IFSOCK)
+        return Publish(OpenSimulatorDevice(simulated, desiredAccess, shareMode));
+    std::string node = std::string("/dev/lumo/") + letter;
+    unsigned type = calls.FileType(node);
+    if (type != S_IFCHR && type != S_IFBLK) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    return Publish(OpenScsiGenericDevice(node, desiredAccess, shareMode));
+}
+
+}  // namespace
+
+HANDLE OpenRegularFile(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition)
+{
+    int flags = OpenFlagsForAccess(desiredAccess) | O_CLOEXEC;
+    bool truncate = false;
+    switch (creationDisposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT; truncate = true; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: truncate = true; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+    }
+    if (truncate && (desiredAccess & GENERIC_WRITE) == 0 && creationDisposition == TRUNCATE_EXISTING) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (truncate && (flags & O_ACCMODE) == O_RDONLY)
+        flags = (flags & ~O_ACCMODE) | O_RDWR;
+
+    struct stat before {};
+    bool existed = ::stat(path.c_str(), &before) == 0;
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        int error = errno;
+        if (error == ENOENT) {
+            // Missing folder on the way: the platform tells that apart from a missing file.
+            std::string folder = path.substr(0, path.find_last_of('/') + 1);
+            struct stat info {};
+            if (!folder.empty() && ::stat(folder.c_str(), &info) != 0) {
+                SetLastError(ERROR_PATH_NOT_FOUND);
+                return INVALID_HANDLE_VALUE;
+            }
+        }
+        SetLastError(ErrorFromErrno(error));
+        return INVALID_HANDLE_VALUE;
+    }
+    auto file = std::make_shared<FileObject>(fd);
+
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Share modes: a caller that shares nothing takes an exclusive lock, others a shared one;
+    // the lock comes before any truncation, so a refused open changes nothing.
+    int locked;
+    do
+        locked = ::flock(fd, ShareLockOperation(shareMode));
+    while (locked < 0 && errno == EINTR);
+    if (locked < 0 && errno == EWOULDBLOCK) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (truncate && ::ftruncate(fd, 0) < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE handle = HandleTable::Instance().Insert(std::move(file));
+    // As on the platform: opening a file that already existed with CREATE_ALWAYS or
+    // OPEN_ALWAYS succeeds and says so in the last error.
+    bool reportsExisting = creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS;
+    SetLastError(reportsExisting && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+}  // namespace platform::detail
+
+using namespace platform::detail;
+
+extern "C" HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPVOID, DWORD creationDisposition,
+                              DWORD, HANDLE)
+{
+    try {
+        if (fileName == nullptr) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
+        }
+        std::string given = fileName;
+        if (given.empty()) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        char letter = 0;
+        if (IsDrivePath(given, letter))
+            return OpenDrive(letter, desiredAccess, shareMode);
+
+        std::string path = platform::NativePath(given);
+        unsigned type = platform::CurrentSysCalls().FileType(path);
+        if (type == S_IFSOCK)
+            return Publish(OpenSimulatorDevice(path, desiredAccess, shareMode));
+        if (type == S_IFCHR) {
+            std::string node = NodeName(path);
+            if (StartsWith(node, "hidraw"))
+                return Publish(OpenHidrawDevice(path, desiredAccess, shareMode));
+            if (StartsWith(node, "sg"))
+                return Publish(OpenScsiGenericDevice(path, desiredAccess, shareMode));
+        }
+        return OpenRegularFile(path, desiredAccess, shareMode, creationDisposition);
+    } catch (const std::exception&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
+}

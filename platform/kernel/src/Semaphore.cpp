@@ -1,0 +1,239 @@
+// Named semaphores as advisory file locks.
+//
+// A named semaphore of count 1 is an flock(2) on /tmp/lumo-sem-<name>.lock. The lock
+// excludes every process of the machine, whatever user runs it, and the kernel drops
+// it when its holder ends in any way (a crash, SIGKILL), so the next waiter goes on;
+// a POSIX named semaphore would stay taken for ever after such an end. Each handle is
+// its own open file description, so two handles exclude each other even inside one
+// process. Within one handle, threads queue on the handle's own state.
+#include "HandleTable.h"
+
+#include <platform/device.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace platform::detail {
+
+namespace {
+
+constexpr const char* kLockFolder = "/tmp";
+
+// Names become file names: bytes other than letters, digits, '-', '_' and '.' are
+// written as %XX, so no two names share a file and none leaves the folder. The
+// platform's namespace prefixes name the same machine-wide object here.
+std::string LockFileName(std::string name)
+{
+    for (const char* prefix : {"Global\\", "Local\\"})
+        if (name.rfind(prefix, 0) == 0)
+            name.erase(0, std::char_traits<char>::length(prefix));
+    static const char digits[] = "0123456789ABCDEF";
+    std::string file = std::string(kLockFolder) + "/lumo-sem-";
+    for (unsigned char c : name) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '_' || c == '.';
+        if (plain) {
+            file += static_cast<char>(c);
+        } else {
+            file += '%';
+            file += digits[c >> 4];
+            file += digits[c & 0xF];
+        }
+    }
+    return file + ".lock";
+}
+
+// Opens the lock file for locking (read access is enough for flock). An existing file
+// is opened without O_CREAT: in a sticky /tmp, fs.protected_regular refuses O_CREAT on
+// a file another user owns. Only a missing file is created, readable by everyone.
+int OpenLockFile(const std::string& path, bool& existed)
+{
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = ::open(path.c_str(), kFlags);
+        if (fd >= 0) {
+            existed = true;
+            return fd;
+        }
+        if (errno != ENOENT)
+            return -1;
+        fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            ::fchmod(fd, 0666);  // the umask must not keep other users out
+            existed = false;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+        // Another process created it in between: open that one.
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+class Semaphore final : public KernelObject {
+public:
+    // fd < 0: an unnamed semaphore, private to its handle.
+    explicit Semaphore(int fd) : KernelObject(ObjectKind::Semaphore), fd_(fd) {}
+    ~Semaphore() override
+    {
+        if (fd_ >= 0)
+            ::close(fd_);  // drops the lock if it is still held
+    }
+
+    DWORD Wait(DWORD milliseconds)
+    {
+        using Clock = std::chrono::steady_clock;
+        const bool forever = milliseconds == INFINITE;
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : milliseconds);
+
+        std::unique_lock lock(mutex_);
+        auto free = [this] { return state_ == State::Free; };
+        if (forever)
+            changed_.wait(lock, free);
+        else if (!changed_.wait_until(lock, deadline, free))
+            return WAIT_TIMEOUT;
+        state_ = State::Taking;
+        lock.unlock();
+
+        DWORD result = fd_ < 0 ? WAIT_OBJECT_0 : TakeFileLock(forever, deadline);
+
+        lock.lock();
+        state_ = result == WAIT_OBJECT_0 ? State::Held : State::Free;
+        lock.unlock();
+        changed_.notify_all();
+        return result;
+    }
+
+    bool Release()
+    {
+        std::unique_lock lock(mutex_);
+        if (state_ != State::Held) {
+            SetLastError(ERROR_TOO_MANY_POSTS);
+            return false;
+        }
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_UN);
+        state_ = State::Free;
+        lock.unlock();
+        changed_.notify_all();
+        return true;
+    }
+
+private:
+    enum class State { Free, Taking, Held };
+
+    DWORD TakeFileLock(bool forever, std::chrono::steady_clock::time_point deadline)
+    {
+        if (forever) {
+            while (::flock(fd_, LOCK_EX) < 0) {
+                if (errno != EINTR) {
+                    SetLastError(ErrorFromErrno(errno));
+                    return WAIT_FAILED;
+                }
+            }
+            return WAIT_OBJECT_0;
+        }
+        // A wait with a time-out polls, waiting a little longer each round.
+        auto pause = std::chrono::milliseconds(1);
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+                return WAIT_OBJECT_0;
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                SetLastError(ErrorFromErrno(errno));
+                return WAIT_FAILED;
+            }
+            auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                return WAIT_TIMEOUT;
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(10));
+        }
+    }
+
+    int fd_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    State state_ = State::Free;
+};
+
+}  // namespace
+
+}  // namespace platform::detail
+
+using namespace platform::detail;
+
+extern "C" {
+
+HANDLE CreateSemaphoreA(LPVOID, LONG initialCount, LONG maximumCount, LPCSTR name)
+{
+    // Every semaphore here counts to 1 (the key's lock is binary) and starts free.
+    if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    try {
+        int fd = -1;
+        bool existed = false;
+        if (name != nullptr && *name != '\0') {
+            fd = OpenLockFile(LockFileName(name), existed);
+            if (fd < 0) {
+                SetLastError(platform::ErrorFromErrno(errno));
+                return nullptr;
+            }
+            struct stat info {};
+            if (::fstat(fd, &info) < 0 || !S_ISREG(info.st_mode)) {
+                ::close(fd);
+                SetLastError(ERROR_INVALID_HANDLE);
+                return nullptr;
+            }
+        }
+        auto semaphore = std::make_shared<Semaphore>(fd);
+        HANDLE handle = HandleTable::Instance().Insert(std::move(semaphore));
+        SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+        return handle;
+    } catch (const std::exception&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
+{
+    auto semaphore = HandleTable::Instance().FindAs<Semaphore>(handle, ObjectKind::Semaphore);
+    if (!semaphore)
+        return WAIT_FAILED;
+    return semaphore->Wait(milliseconds);
+}
+
+BOOL ReleaseSemaphore(HANDLE handle, LONG releaseCount, LONG* previousCount)
+{
+    auto semaphore = HandleTable::Instance().FindAs<Semaphore>(handle, ObjectKind::Semaphore);
+    if (!semaphore)
+        return FALSE;
+    if (releaseCount <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (releaseCount > 1) {  // the count would pass its maximum
+        SetLastError(ERROR_TOO_MANY_POSTS);
+        return FALSE;
+    }
+    if (!semaphore->Release())
+        return FALSE;
+    if (previousCount != nullptr)
+        *previousCount = 0;
+    return TRUE;
+}
+
+}  // extern "C"

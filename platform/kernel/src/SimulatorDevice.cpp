@@ -1,0 +1,240 @@
+// A device the key simulator serves: one UNIX stream connection per handle, one
+// request frame and one reply frame per call (see platform/KeysimWire.h).
+#include "Backends.h"
+#include "DeviceNode.h"
+
+#include <platform/KeysimWire.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace platform::detail {
+
+namespace {
+
+using keysim_wire::Op;
+
+// A simulator that does not answer within this time is treated as gone.
+constexpr int kReplyTimeoutSeconds = 60;
+constexpr size_t kScsiCdbField = 16;
+
+void PutU32(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+uint32_t GetU32(const uint8_t* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+uint16_t GetU16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+
+class Connection {
+public:
+    explicit Connection(int fd) : fd_(fd) {}
+    ~Connection() { ::close(fd_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // One request and its reply. False with the last error set when the device
+    // answered with an error, or ERROR_DEVICE_NOT_CONNECTED when the connection broke
+    // (then every later call fails the same way without touching the socket).
+    bool Exchange(Op op, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply)
+    {
+        std::lock_guard lock(mutex_);
+        if (broken_)
+            return Fail(ERROR_DEVICE_NOT_CONNECTED);
+        if (payload.size() > keysim_wire::kMaxPayload)
+            return Fail(ERROR_INVALID_PARAMETER);
+        std::vector<uint8_t> frame;
+        frame.reserve(5 + payload.size());
+        frame.push_back(static_cast<uint8_t>(op));
+        PutU32(frame, static_cast<uint32_t>(payload.size()));
+        frame.insert(frame.end(), payload.begin(), payload.end());
+        if (!SendAll(frame.data(), frame.size()))
+            return Broken();
+
+        uint8_t header[8];
+        if (!ReceiveAll(header, sizeof header))
+            return Broken();
+        uint32_t error = GetU32(header);
+        uint32_t length = GetU32(header + 4);
+        if (length > keysim_wire::kMaxPayload)
+            return Broken();  // a broken peer: the stream cannot be trusted any more
+        reply.assign(length, 0);
+        if (length > 0 && !ReceiveAll(reply.data(), length))
+            return Broken();
+        if (error != ERROR_SUCCESS)
+            return Fail(error);
+        return true;
+    }
+
+private:
+    bool Broken()
+    {
+        broken_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        return Fail(ERROR_DEVICE_NOT_CONNECTED);
+    }
+
+    bool SendAll(const uint8_t* data, size_t length)
+    {
+        while (length > 0) {
+            ssize_t sent = ::send(fd_, data, length, MSG_NOSIGNAL);
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent <= 0)
+                return false;
+            data += sent;
+            length -= static_cast<size_t>(sent);
+        }
+        return true;
+    }
+
+    bool ReceiveAll(uint8_t* data, size_t length)
+    {
+        while (length > 0) {
+            ssize_t got = ::recv(fd_, data, length, 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;  // closed, reset or timed out
+            data += got;
+            length -= static_cast<size_t>(got);
+        }
+        return true;
+    }
+
+    std::mutex mutex_;
+    int fd_;
+    bool broken_ = false;
+};
+
+class SimulatorDevice final : public Device {
+public:
+    explicit SimulatorDevice(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
+    bool GetAttributes(HidAttributes& attributes) override
+    {
+        std::vector<uint8_t> reply;
+        if (!connection_->Exchange(Op::Attributes, {}, reply))
+            return false;
+        if (reply.size() < 6)
+            return Fail(ERROR_INVALID_DATA);
+        attributes.vendorId = GetU16(reply.data());
+        attributes.productId = GetU16(reply.data() + 2);
+        attributes.versionNumber = GetU16(reply.data() + 4);
+        return true;
+    }
+
+    bool GetReportDescriptor(std::vector<uint8_t>& descriptor) override
+    {
+        return connection_->Exchange(Op::Descriptor, {}, descriptor);
+    }
+
+    bool SetFeature(const uint8_t* report, size_t length) override
+    {
+        if (report == nullptr || length == 0)
+            return Fail(ERROR_INVALID_PARAMETER);
+        std::vector<uint8_t> reply;
+        return connection_->Exchange(Op::SetFeature, std::vector<uint8_t>(report, report + length), reply);
+    }
+
+    bool GetFeature(uint8_t* report, size_t length) override
+    {
+        if (report == nullptr || length == 0)
+            return Fail(ERROR_INVALID_PARAMETER);
+        std::vector<uint8_t> reply;
+        if (!connection_->Exchange(Op::GetFeature, std::vector<uint8_t>(report, report + length), reply))
+            return false;
+        if (reply.size() > length)
+            return Fail(ERROR_INVALID_DATA);
+        std::memcpy(report, reply.data(), reply.size());
+        std::memset(report + reply.size(), 0, length - reply.size());
+        return true;
+    }
+
+    bool ScsiCommand(const uint8_t* cdb, size_t cdbLength, bool dataIn, uint8_t* data, size_t dataLength,
+                     uint8_t& scsiStatus) override
+    {
+        if (cdb == nullptr || cdbLength == 0 || cdbLength > kScsiCdbField || (dataLength > 0 && data == nullptr) ||
+            dataLength > keysim_wire::kMaxPayload)
+            return Fail(ERROR_INVALID_PARAMETER);
+        std::vector<uint8_t> payload;
+        payload.push_back(dataIn ? 1 : 0);
+        payload.push_back(static_cast<uint8_t>(cdbLength));
+        payload.insert(payload.end(), cdb, cdb + cdbLength);
+        payload.resize(2 + kScsiCdbField, 0);
+        PutU32(payload, static_cast<uint32_t>(dataLength));
+        if (!dataIn && dataLength > 0)
+            payload.insert(payload.end(), data, data + dataLength);
+
+        std::vector<uint8_t> reply;
+        if (!connection_->Exchange(Op::Scsi, payload, reply))
+            return false;
+        if (reply.empty() || (!dataIn && reply.size() != 1) || reply.size() - 1 > dataLength)
+            return Fail(ERROR_INVALID_DATA);
+        scsiStatus = reply[0];
+        if (dataIn) {
+            size_t received = reply.size() - 1;
+            std::memcpy(data, reply.data() + 1, received);
+            std::memset(data + received, 0, dataLength - received);
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace
+
+std::shared_ptr<Device> OpenSimulatorDevice(const std::string& socketPath, DWORD desiredAccess, DWORD shareMode)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.size() >= sizeof address.sun_path) {
+        Fail(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        FailWithErrno(errno);
+        return nullptr;
+    }
+    auto connection = std::make_unique<Connection>(fd);
+    timeval timeout{kReplyTimeoutSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    int connected;
+    do
+        connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    while (connected < 0 && errno == EINTR);
+    if (connected < 0) {
+        // A socket nobody serves any more (a simulator that has ended) is a device not present.
+        FailWithErrno(errno == ECONNREFUSED ? ENOENT : errno);
+        return nullptr;
+    }
+
+    std::vector<uint8_t> open;
+    PutU32(open, static_cast<uint32_t>(::getpid()));
+    PutU32(open, desiredAccess);
+    PutU32(open, shareMode);
+    std::vector<uint8_t> reply;
+    if (!connection->Exchange(Op::Open, open, reply))
+        return nullptr;  // the simulator's refusal (or a broken connection) is the last error
+    return std::make_shared<SimulatorDevice>(std::move(connection));
+}
+
+}  // namespace platform::detail

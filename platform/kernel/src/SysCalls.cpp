@@ -1,0 +1,113 @@
+// The real system calls behind the SysCalls seam.
+#include <platform/syscalls.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+// Sysfs attributes and the simulator's device list are small; anything larger is not one.
+constexpr size_t kMaxTextFileSize = 1u << 20;
+
+class LinuxSysCalls final : public SysCalls {
+public:
+    int Open(const char* path, int flags) override { return ::open(path, flags); }
+    int Close(int fd) override { return ::close(fd); }
+    int Ioctl(int fd, unsigned long request, void* argument) override { return ::ioctl(fd, request, argument); }
+    int Flock(int fd, int operation) override
+    {
+        int result;
+        do
+            result = ::flock(fd, operation);
+        while (result < 0 && errno == EINTR);
+        return result;
+    }
+
+    bool ReadTextFile(const std::string& path, std::string& contents) override
+    {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
+        struct stat info {};
+        if (::fstat(fd, &info) < 0)
+            return false;
+        if (!S_ISREG(info.st_mode)) {
+            errno = EINVAL;
+            return false;
+        }
+        contents.clear();
+        char chunk[4096];
+        for (;;) {
+            ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            if (got == 0)
+                return true;
+            if (contents.size() + static_cast<size_t>(got) > kMaxTextFileSize) {
+                errno = EFBIG;
+                return false;
+            }
+            contents.append(chunk, static_cast<size_t>(got));
+        }
+    }
+
+    std::vector<std::string> ListDirectory(const std::string& path) override
+    {
+        std::vector<std::string> names;
+        std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.c_str()), ::closedir);
+        if (!directory)
+            return names;
+        while (const dirent* entry = ::readdir(directory.get())) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(std::move(name));
+        }
+        return names;
+    }
+
+    unsigned FileType(const std::string& path) override
+    {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) < 0)
+            return 0;
+        return info.st_mode & S_IFMT;
+    }
+};
+
+LinuxSysCalls& RealSysCalls()
+{
+    static LinuxSysCalls* const real = new LinuxSysCalls;
+    return *real;
+}
+
+std::atomic<SysCalls*> current{nullptr};
+
+}  // namespace
+
+SysCalls& CurrentSysCalls()
+{
+    SysCalls* calls = current.load();
+    return calls != nullptr ? *calls : RealSysCalls();
+}
+
+SysCalls* SetSysCalls(SysCalls* calls)
+{
+    SysCalls* before = current.exchange(calls);
+    return before != nullptr ? before : &RealSysCalls();
+}
+
+}  // namespace platform
