@@ -1,0 +1,107 @@
+#include <keylib/FeatureReports.h>
+
+#include <platform/hid.h>
+#include <protocol/LumoProtocol.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace keylib {
+namespace {
+
+static_assert(kReportBufferSize == protocol::kReportBufferSize);
+
+// The preparsed data of one report, freed on every path.
+class PreparsedData {
+public:
+    explicit PreparsedData(HANDLE device) { present_ = HidD_GetPreparsedData(device, &data_) != 0; }
+    ~PreparsedData()
+    {
+        if (present_)
+            HidD_FreePreparsedData(data_);
+    }
+    PreparsedData(const PreparsedData&) = delete;
+    PreparsedData& operator=(const PreparsedData&) = delete;
+
+    bool present() const { return present_; }
+    PHIDP_PREPARSED_DATA get() const { return data_; }
+
+private:
+    PHIDP_PREPARSED_DATA data_ = nullptr;
+    bool present_ = false;
+};
+
+using ReportBuffer = std::array<uint8_t, kReportBufferSize>;
+
+// The preparsed data and feature report length of one report, held until the report is done.
+class ReportCapabilities {
+public:
+    explicit ReportCapabilities(HANDLE device) : preparsed_(device)
+    {
+        HIDP_CAPS caps{};
+        if (!preparsed_.present() || HidP_GetCaps(preparsed_.get(), &caps) != HIDP_STATUS_SUCCESS)
+            return;
+        length_ = caps.FeatureReportByteLength;
+        known_ = true;
+    }
+
+    bool known() const { return known_; }
+    uint16_t length() const { return length_; }
+
+    // Known and within the report buffer; a longer report is refused.
+    bool usable() const
+    {
+        if (known_ && length_ > kReportBufferSize)
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return known_ && length_ <= kReportBufferSize;
+    }
+
+private:
+    PreparsedData preparsed_;
+    uint16_t length_ = 0;
+    bool known_ = false;
+};
+
+}  // namespace
+
+bool ReadFeatureReportLength(HANDLE device, uint16_t& length)
+{
+    const ReportCapabilities caps(device);
+    if (!caps.known())
+        return false;
+    length = caps.length();
+    return true;
+}
+
+bool SendFeatureReport(HANDLE device, std::span<const uint8_t> request, int16_t n)
+{
+    if (n > 0 && request.size() < static_cast<size_t>(n) + 1)
+        throw std::out_of_range("SendFeatureReport: request shorter than its length");
+    const ReportCapabilities caps(device);
+    if (!caps.usable())
+        return false;
+    ReportBuffer buffer{};
+    buffer[0] = protocol::kRequestReportId;
+    const size_t count = std::clamp<int>(n, 0, kReportBufferSize - 1);
+    std::copy_n(request.begin() + 1, count, buffer.begin() + 1);
+    return HidD_SetFeature(device, buffer.data(), caps.length()) != 0;
+}
+
+bool ReceiveFeatureReport(HANDLE device, std::span<uint8_t> answer, int16_t k)
+{
+    if (k > 0 && answer.size() < static_cast<size_t>(k))
+        throw std::out_of_range("ReceiveFeatureReport: answer shorter than its length");
+    const ReportCapabilities caps(device);
+    if (!caps.usable())
+        return false;
+    ReportBuffer buffer{};
+    buffer[0] = protocol::kAnswerReportId;
+    if (!HidD_GetFeature(device, buffer.data(), caps.length()))
+        return false;
+    const size_t count = std::clamp<int>(k, 0, kReportBufferSize);
+    std::copy_n(buffer.begin(), count, answer.begin());
+    return true;
+}
+
+}  // namespace keylib

@@ -1,0 +1,17 @@
+#include <keylib/KeyAccess.h>
+
+#include <keylib/Discovery.h>
+#include <keylib/KeyPath.h>
+#include <keylib/KeySemaphore.h>
+
+namespace keylib {
+
+ResultCode FindPort(int16_t start, std::string& OutPath)
+{
+    const ResultCode code = UnderKeySemaphore([&] { return FindKeyByIndex(start, OutPath); });
+    if (code != result::Success)
+        OutPath = MakeKeyPath("");
+    return code;
+}
+
+}  // namespace keylib

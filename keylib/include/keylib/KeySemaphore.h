@@ -1,0 +1,40 @@
+// One hold of the system-wide semaphore "ex_sim" that serialises every exchange
+// with any key: created or opened with counts 1 and 1, waited for without a
+// time-out, released and closed when the hold ends, on every path.
+#pragma once
+
+#include <platform/kernel.h>
+
+#include <keylib/ResultCode.h>
+
+#include <utility>
+
+namespace keylib {
+
+class KeySemaphore {
+public:
+    KeySemaphore();
+    ~KeySemaphore();
+    KeySemaphore(const KeySemaphore&) = delete;
+    KeySemaphore& operator=(const KeySemaphore&) = delete;
+
+    // False when the semaphore could neither be created nor opened, or the wait failed.
+    bool held() const { return held_; }
+
+private:
+    HANDLE semaphore_ = nullptr;
+    bool held_ = false;
+};
+
+// Runs step under one hold of "ex_sim". A semaphore that cannot be had gives -92
+// and the step is not run, so nothing is sent.
+template <typename Step>
+ResultCode UnderKeySemaphore(Step&& step)
+{
+    KeySemaphore hold;
+    if (!hold.held())
+        return result::NoKey;
+    return std::forward<Step>(step)();
+}
+
+}  // namespace keylib

@@ -1,0 +1,66 @@
+#include <keylib/Transact.h>
+
+#include <keylib/DeviceHandle.h>
+#include <keylib/FeatureReports.h>
+
+#include <chrono>
+
+namespace keylib {
+namespace {
+
+ResultCode KeyStatusOf(std::span<const uint8_t> answer)
+{
+    const uint8_t low = answer.size() > 0 ? answer[0] : 0;
+    const uint8_t high = answer.size() > 1 ? answer[1] : 0;
+    return static_cast<ResultCode>(static_cast<uint16_t>(low | (high << 8)));
+}
+
+// Reads the answer, repeating reads that time out within the bounds above.
+bool ReceiveAnswer(HANDLE device, std::span<uint8_t> answer, int16_t k)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimedOutReceiveBudgetMs);
+    for (int attempt = 1;; ++attempt) {
+        if (ReceiveFeatureReport(device, answer, k))
+            return true;
+        if (GetLastError() != ERROR_SEM_TIMEOUT)
+            return false;
+        if (attempt >= kMaxTimedOutReceives || std::chrono::steady_clock::now() >= deadline)
+            return false;
+    }
+}
+
+}  // namespace
+
+ResultCode Transact(std::span<const uint8_t> request, int16_t n, std::span<uint8_t> answer, int16_t k,
+                    const std::string& keyPath)
+{
+    DeviceHandle device;
+    if (OpenDevice(keyPath, device) != result::Success)
+        return result::NoKey;
+    // A send that times out may still have reached the key: its answer is read all the same.
+    if (n > 0 && !SendFeatureReport(device.get(), request, n) && GetLastError() != ERROR_SEM_TIMEOUT)
+        return result::SendFailed;
+    if (k > 0 && !ReceiveAnswer(device.get(), answer, k))
+        return result::ReceiveFailed;
+    device.reset();
+    return KeyStatusOf(answer);
+}
+
+ResultCode GetPayloadSize(HANDLE device, int16_t& blockSize)
+{
+    uint16_t reportLength = 0;
+    if (!ReadFeatureReportLength(device, reportLength))
+        return result::SendFailed;
+    blockSize = static_cast<int16_t>(reportLength - 5);
+    return result::Success;
+}
+
+ResultCode QueryPayloadSize(const std::string& keyPath, int16_t& blockSize)
+{
+    DeviceHandle device;
+    if (OpenDevice(keyPath, device) != result::Success)
+        return result::NoKey;
+    return GetPayloadSize(device.get(), blockSize);
+}
+
+}  // namespace keylib
