@@ -1,0 +1,96 @@
+// Building and destroying a client object: the two system libraries and the
+// eleven entry points bound from them.
+#include "EntryPoints.h"
+
+#include <keyclient/Lumo.h>
+#include <platform/ansi.h>
+
+#include <cstring>
+#include <string>
+
+namespace keyclient {
+
+namespace {
+
+constexpr UINT kSystemDirectoryLimit = 260;
+constexpr size_t kModulePathSize = 520;
+
+// The system folder followed by the library's file name, in a zeroed 520-byte buffer.
+HMODULE LoadSystemLibrary(const char* fileName)
+{
+    char path[kModulePathSize] = {};
+    const UINT length = GetSystemDirectoryA(path, kSystemDirectoryLimit);
+    if (length >= kSystemDirectoryLimit)
+        path[0] = '\0';  // the folder did not fit: the bare name is then what fails to load
+    std::strncat(path, fileName, kModulePathSize - std::strlen(path) - 1);
+    return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+template <typename Pointer>
+void Bind(HMODULE module, const char* name, Pointer& pointer)
+{
+    pointer = reinterpret_cast<Pointer>(GetProcAddress(module, name));
+}
+
+void ReportLoadFailure(const char* text, const char* caption)
+{
+    const std::string ansiText = platform::ansi::ToAnsi(text);
+    const std::string ansiCaption = platform::ansi::ToAnsi(caption);
+    MessageBoxA(nullptr, ansiText.c_str(), ansiCaption.c_str(), MB_ICONERROR);
+}
+
+}  // namespace
+
+Lumo::Lumo() : m_nLoaded(0), m_hSetupApi(nullptr), m_hHid(nullptr), m_nReserved(0)
+{
+    m_nLoaded = LoadDeviceLibraries();
+}
+
+Lumo::~Lumo()
+{
+    NoteBindingGone(m_hSetupApi, m_hHid);
+    if (m_hSetupApi)
+        FreeLibrary(m_hSetupApi);
+    if (m_hHid)
+        FreeLibrary(m_hHid);
+}
+
+int Lumo::LoadDeviceLibraries()
+{
+    // A second call first gives back what the object holds, so no module is leaked.
+    NoteBindingGone(m_hSetupApi, m_hHid);
+    if (m_hSetupApi)
+        FreeLibrary(m_hSetupApi);
+    if (m_hHid)
+        FreeLibrary(m_hHid);
+    m_hSetupApi = nullptr;
+    m_hHid = nullptr;
+    ForgetEntryPoints();
+
+    m_hSetupApi = LoadSystemLibrary("\\SetupApi.dll");
+    if (!m_hSetupApi) {
+        ReportLoadFailure("错误", "加载SetupApi动态库时错误。");
+        return 0;
+    }
+    Bind(m_hSetupApi, "SetupDiGetClassDevsA", SetupDiGetClassDevsA);
+    Bind(m_hSetupApi, "SetupDiEnumDeviceInterfaces", SetupDiEnumDeviceInterfaces);
+    Bind(m_hSetupApi, "SetupDiGetDeviceInterfaceDetailA", SetupDiGetDeviceInterfaceDetailA);
+    Bind(m_hSetupApi, "SetupDiDestroyDeviceInfoList", SetupDiDestroyDeviceInfoList);
+
+    m_hHid = LoadSystemLibrary("\\hid.dll");
+    if (!m_hHid) {
+        ReportLoadFailure("错误?", "加载hid动态库时错误。");
+        return 0;
+    }
+    Bind(m_hHid, "HidD_GetHidGuid", HidD_GetHidGuid);
+    Bind(m_hHid, "HidD_SetFeature", HidD_SetFeature);
+    Bind(m_hHid, "HidD_GetFeature", HidD_GetFeature);
+    Bind(m_hHid, "HidD_GetPreparsedData", HidD_GetPreparsedData);
+    Bind(m_hHid, "HidD_GetAttributes", HidD_GetAttributes);
+    Bind(m_hHid, "HidD_FreePreparsedData", HidD_FreePreparsedData);
+    Bind(m_hHid, "HidP_GetCaps", HidP_GetCaps);
+    NoteBinding(m_hSetupApi, m_hHid);
+    return 1;
+}
+
+}  // namespace keyclient

@@ -1,0 +1,157 @@
+// Download key, verification code, BIN download with its model check, and the
+// search for the key that accepts a verification code.
+#include "DeviceHandle.h"
+#include "EntryPoints.h"
+#include "KeyHold.h"
+
+#include <keyclient/Lumo.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+
+namespace keyclient {
+
+namespace {
+
+constexpr size_t kDownloadKeyField = 16;
+constexpr size_t kLongestCodeText = 16;
+constexpr int kEncryptedBlock = 248;
+constexpr int kPlainBlock = 252;
+
+// A download-key field: the text's first 16 ANSI bytes, then 0xFF to the end.
+void FillDownloadKeyField(uint8_t* field, const char* text)
+{
+    std::memset(field, 0xFF, kDownloadKeyField);
+    if (text)
+        std::memcpy(field, text, strnlen(text, kDownloadKeyField));
+}
+
+}  // namespace
+
+int Lumo::SetDownLodKey(const char* OldKey, const char* NewKey, CodeText& verfCode, const KeyPathBuffer& keyPath)
+{
+    uint8_t fields[2 * kDownloadKeyField];
+    FillDownloadKeyField(fields, OldKey);
+    FillDownloadKeyField(fields + kDownloadKeyField, NewKey);
+    uint8_t code[8] = {};
+    const int result = SendCommand(command::SetDownLodKey, fields, sizeof fields, code, sizeof code, keyPath);
+    std::memset(verfCode, 0, kCodeTextSize);
+    BytesToHex(code, sizeof code, verfCode, kCodeTextSize);
+    return result;
+}
+
+int Lumo::OpenKey(const char* VerfCode, const KeyPathBuffer& keyPath)
+{
+    const char* text = VerfCode ? VerfCode : "";
+    if (strnlen(text, kLongestCodeText + 1) > kLongestCodeText)
+        return kCodeTooLong;
+    uint8_t field[16] = {};
+    HexToBytes(text, field, sizeof field);
+    return SendCommand(command::OpenKey, field, sizeof field, nullptr, 0, keyPath);
+}
+
+int Lumo::CloseKey(const KeyPathBuffer& keyPath)
+{
+    return SendCommandNoData(command::CloseKey, nullptr, 0, keyPath);
+}
+
+int Lumo::DownLoadData(bool bIsEnc, const uint8_t* Buf, int BufLen, const KeyPathBuffer& keyPath)
+{
+    if (BufLen > 0 && !Buf)
+        return kBadArgument;
+    if (!EntryPointsBound())
+        return kNoKey;
+    const KeyHold hold;
+    if (!hold.Held())
+        return kNoKey;
+
+    const uint8_t start = bIsEnc ? 1 : 0;
+    int result = Command(command::BeginDownLoad, &start, 1, nullptr, 0, keyPath);
+    if (result != kOk)
+        return result;
+
+    const int blockSize = bIsEnc ? kEncryptedBlock : kPlainBlock;
+    for (long long offset = 0; offset < BufLen; offset += blockSize) {
+        const int m = static_cast<int>(std::min<long long>(blockSize, BufLen - offset));
+        uint8_t block[1 + kPlainBlock];
+        block[0] = static_cast<uint8_t>(m);
+        std::memcpy(block + 1, Buf + offset, static_cast<size_t>(m));
+        result = Command(command::DownLoadBlock, block, m + 1, nullptr, 0, keyPath);
+        if (result != kOk)
+            return result;
+    }
+    return kOk;
+}
+
+int Lumo::SetBinLength(uint16_t binLength, const KeyPathBuffer& keyPath)
+{
+    const uint8_t length[3] = {static_cast<uint8_t>(binLength & 0xFF), static_cast<uint8_t>(binLength >> 8), 0};
+    return SendCommand(command::SetBinLength, length, sizeof length, nullptr, 0, keyPath);
+}
+
+int Lumo::CheckBinSizeForModel(uint32_t binSize, const KeyPathBuffer& keyPath)
+{
+    CosInfoBuffer cosInfo{};
+    if (GetCosInfo(cosInfo, keyPath) != kOk)
+        return kOk;  // a key that does not tell its model is not limited
+    const std::string_view model(cosInfo, strnlen(cosInfo, kCosInfoSize));
+    for (const ModelBinLimit& limit : ModelBinLimits)
+        if (model.find(limit.modelName) != std::string_view::npos && binSize > limit.largestBinSize)
+            return kBinTooLargeForModel;
+    return kOk;
+}
+
+int Lumo::DownLoadBinFile(bool bIsEnc, const char* BinFile, const KeyPathBuffer& keyPath)
+{
+    if (!BinFile)
+        return kBinFileCannotOpen;
+    const DeviceHandle file(
+        CreateFileA(BinFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.IsOpen())
+        return kBinFileCannotOpen;
+    const DWORD size = GetFileSize(file.Get(), nullptr);
+    if (size == INVALID_FILE_SIZE)
+        return kBinFileCannotRead;
+
+    const int check = CheckBinSizeForModel(size, keyPath);
+    if (check != kOk)
+        return check;
+
+    if (size > static_cast<DWORD>(INT_MAX))
+        return kBinFileCannotRead;
+    const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
+    if (!buffer)
+        return kBinFileCannotRead;
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), buffer.get(), size, &read, nullptr) || read != size)
+        return kBinFileCannotRead;  // a short read would download a cut BIN
+
+    const int downloaded = DownLoadData(bIsEnc, buffer.get(), static_cast<int>(size), keyPath);
+    if (downloaded != kOk)
+        return downloaded;
+    if (FuncVerIs255(keyPath))
+        return SetBinLength(static_cast<uint16_t>(size & 0xFFFF), keyPath);
+    return kOk;
+}
+
+int Lumo::FindLumo(int pos, const char* VerfCode, KeyPathBuffer& keyPath)
+{
+    int accepted = 0;
+    for (int index = 0;; ++index) {
+        const int found = FindPort(index, keyPath);
+        if (found != kOk)
+            return found;
+        const int opened = OpenKey(VerfCode, keyPath);
+        CloseKey(keyPath);
+        if (opened == kOk) {
+            if (accepted == pos)
+                return kOk;
+            ++accepted;
+        }
+    }
+}
+
+}  // namespace keyclient

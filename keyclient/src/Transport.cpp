@@ -1,0 +1,181 @@
+// One request and one answer with an open key: HID feature reports, or SCSI
+// pass-through for a drive path; and the generic transaction on top.
+#include "DeviceHandle.h"
+#include "EntryPoints.h"
+#include "ScsiBlock.h"
+
+#include <keyclient/Lumo.h>
+#include <protocol/LumoProtocol.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace keyclient {
+
+namespace {
+
+constexpr size_t kReportBufferSize = 512;
+
+// A key that keeps answering ERROR_SEM_TIMEOUT is asked again for this long,
+// then the receive counts as failed.
+constexpr std::chrono::milliseconds kSemTimeoutRetryWindow{3000};
+constexpr std::chrono::milliseconds kSemTimeoutRetryPause{10};
+
+// The device's preparsed data for one report, freed when the report is done.
+class PreparsedData {
+public:
+    explicit PreparsedData(HANDLE device)
+    {
+        if (!HidD_GetPreparsedData(device, &data_))
+            data_ = nullptr;
+    }
+    ~PreparsedData()
+    {
+        if (data_) {
+            const DWORD error = GetLastError();  // freeing must not hide the report's own error
+            HidD_FreePreparsedData(data_);
+            SetLastError(error);
+        }
+    }
+    PreparsedData(const PreparsedData&) = delete;
+    PreparsedData& operator=(const PreparsedData&) = delete;
+
+    // The device's feature-report length; false when the capabilities cannot be read
+    // or the report would not fit the report buffer.
+    bool FeatureReportLength(ULONG& length) const
+    {
+        if (!data_)
+            return false;
+        HIDP_CAPS caps{};
+        if (HidP_GetCaps(data_, &caps) != HIDP_STATUS_SUCCESS)
+            return false;
+        if (caps.FeatureReportByteLength > kReportBufferSize) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return false;
+        }
+        length = caps.FeatureReportByteLength;
+        return true;
+    }
+
+private:
+    PHIDP_PREPARSED_DATA data_ = nullptr;
+};
+
+bool HidBound()
+{
+    return HidD_GetPreparsedData && HidD_FreePreparsedData && HidP_GetCaps && HidD_SetFeature && HidD_GetFeature;
+}
+
+bool ValidRequestLength(int length)
+{
+    return length >= 0 && length < static_cast<int>(kCommandBufferSize);
+}
+
+bool ValidAnswerLength(int length)
+{
+    return length >= 0 && length <= static_cast<int>(kCommandBufferSize);
+}
+
+bool ScsiPhase(HANDLE device, ScsiPassThroughBlock& block)
+{
+    DWORD returned = 0;
+    const BOOL done = DeviceIoControl(device, IOCTL_SCSI_PASS_THROUGH_DIRECT, &block, sizeof block, &block,
+                                      sizeof block, &returned, nullptr);
+    return done && block.sptd.ScsiStatus == 0;
+}
+
+}  // namespace
+
+bool Lumo::SendFeatureReport(HANDLE device, const CommandBuffer& request, int requestLength)
+{
+    if (!HidBound() || !ValidRequestLength(requestLength))
+        return false;
+    PreparsedData preparsed(device);
+    ULONG reportLength = 0;
+    if (!preparsed.FeatureReportLength(reportLength))
+        return false;
+    uint8_t report[kReportBufferSize] = {};
+    report[0] = protocol::kRequestReportId;
+    const size_t count = std::min<size_t>(static_cast<size_t>(requestLength), kReportBufferSize - 1);
+    std::memcpy(report + 1, request + 1, count);
+    return HidD_SetFeature(device, report, reportLength) != 0;
+}
+
+bool Lumo::ReceiveFeatureReport(HANDLE device, CommandBuffer& answer, int answerLength)
+{
+    if (!HidBound() || !ValidAnswerLength(answerLength))
+        return false;
+    PreparsedData preparsed(device);
+    ULONG reportLength = 0;
+    if (!preparsed.FeatureReportLength(reportLength))
+        return false;
+    uint8_t report[kReportBufferSize] = {};
+    report[0] = protocol::kAnswerReportId;
+    if (!HidD_GetFeature(device, report, reportLength))
+        return false;
+    std::memcpy(answer, report, static_cast<size_t>(answerLength));
+    return true;
+}
+
+bool Lumo::ScsiTransfer(HANDLE device, const CommandBuffer& request, int L, CommandBuffer& answer, int answerLength)
+{
+    if (L < 0 || L > static_cast<int>(kCommandBufferSize) || !ValidAnswerLength(answerLength))
+        return false;
+    if (L > 1) {
+        ScsiPassThroughBlock block =
+            MakeScsiWriteBlock(static_cast<uint32_t>(L), ScsiDataBuffer(const_cast<uint8_t*>(request)));
+        if (!ScsiPhase(device, block))
+            return false;
+    }
+    if (answerLength > 0) {
+        uint8_t transfer[kCommandBufferSize] = {};
+        ScsiPassThroughBlock block = MakeScsiReadBlock(static_cast<uint32_t>(answerLength), ScsiDataBuffer(transfer));
+        if (!ScsiPhase(device, block))
+            return false;
+        std::memcpy(answer, transfer, static_cast<size_t>(answerLength));
+    }
+    return true;
+}
+
+int Lumo::Exchange(HANDLE device, const CommandBuffer& request, int requestLength, CommandBuffer& answer,
+                   int answerLength, const KeyPathBuffer& keyPath)
+{
+    const DeviceHandle owned(device);
+    if (!owned.IsOpen())
+        return kNoKey;
+    if (!ValidRequestLength(requestLength) || !ValidAnswerLength(answerLength))
+        return kBadArgument;
+
+    if (IsDrivePath(keyPath))
+        return ScsiTransfer(device, request, requestLength + 1, answer, answerLength) ? kOk : kSendFailed;
+
+    if (requestLength > 0 && !SendFeatureReport(device, request, requestLength) &&
+        GetLastError() != ERROR_SEM_TIMEOUT)
+        return kSendFailed;
+
+    if (answerLength > 0) {
+        const auto giveUp = std::chrono::steady_clock::now() + kSemTimeoutRetryWindow;
+        while (!ReceiveFeatureReport(device, answer, answerLength)) {
+            if (GetLastError() != ERROR_SEM_TIMEOUT || std::chrono::steady_clock::now() >= giveUp)
+                return kReceiveFailed;
+            std::this_thread::sleep_for(kSemTimeoutRetryPause);
+        }
+    }
+    return kOk;
+}
+
+int Lumo::Transact(const CommandBuffer& request, int requestLength, CommandBuffer& answer, int answerLength,
+                   const KeyPathBuffer& keyPath)
+{
+    const HANDLE device = OpenDevice(keyPath);
+    if (device == INVALID_HANDLE_VALUE || device == nullptr)
+        return kNoKey;
+    const int code = Exchange(device, request, requestLength, answer, answerLength, keyPath);
+    if (code != kOk)
+        return code;
+    return static_cast<int16_t>(static_cast<uint16_t>(answer[0] | (answer[1] << 8)));
+}
+
+}  // namespace keyclient
