@@ -7,6 +7,7 @@
 using NTSTATUS = int32_t;
 inline constexpr NTSTATUS HIDP_STATUS_SUCCESS = 0x00110000;
 inline constexpr NTSTATUS HIDP_STATUS_INVALID_PREPARSED_DATA = static_cast<NTSTATUS>(0xC0110001u);
+inline constexpr NTSTATUS HIDP_STATUS_NULL = static_cast<NTSTATUS>(0x80110001u);  // a null output pointer
 
 struct HIDD_ATTRIBUTES {
     ULONG Size;
