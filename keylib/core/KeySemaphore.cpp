@@ -1,16 +1,15 @@
 #include <keylib/KeySemaphore.h>
 
 #include <platform/ansi.h>
-#include <protocol/LumoProtocol.h>
 
 #include <string>
 
 namespace keylib {
 
-KeySemaphore::KeySemaphore()
+KeySemaphore::KeySemaphore(const char* name)
 {
-    const std::string name = platform::ansi::ToAnsi(protocol::kSemaphoreName);
-    HANDLE handle = CreateSemaphoreA(nullptr, 1, 1, name.c_str());
+    const std::string ansiName = platform::ansi::ToAnsi(name);
+    HANDLE handle = CreateSemaphoreA(nullptr, 1, 1, ansiName.c_str());
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
         return;
     semaphore_ = handle;

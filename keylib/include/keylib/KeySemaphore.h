@@ -7,13 +7,16 @@
 
 #include <keylib/ResultCode.h>
 
+#include <protocol/LumoProtocol.h>
+
 #include <utility>
 
 namespace keylib {
 
 class KeySemaphore {
 public:
-    KeySemaphore();
+    // name: the semaphore's UTF-8 name; every key operation uses "ex_sim".
+    explicit KeySemaphore(const char* name = protocol::kSemaphoreName);
     ~KeySemaphore();
     KeySemaphore(const KeySemaphore&) = delete;
     KeySemaphore& operator=(const KeySemaphore&) = delete;
@@ -29,9 +32,9 @@ private:
 // Runs step under one hold of "ex_sim". A semaphore that cannot be had gives -92
 // and the step is not run, so nothing is sent.
 template <typename Step>
-ResultCode UnderKeySemaphore(Step&& step)
+ResultCode UnderKeySemaphore(Step&& step, const char* name = protocol::kSemaphoreName)
 {
-    KeySemaphore hold;
+    KeySemaphore hold(name);
     if (!hold.held())
         return result::NoKey;
     return std::forward<Step>(step)();

@@ -1,0 +1,93 @@
+#include "SimulatedKeys.h"
+
+#include <keysim/server/Scenario.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+namespace keylib::test {
+
+namespace {
+
+std::string MakeFreshFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "keylib-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create a temporary folder");
+    return pattern;
+}
+
+}  // namespace
+
+SimulatedKeys::SimulatedKeys(int keys, const Adjust& adjust, const std::string& scenario)
+    : folder_(MakeFreshFolder()), tracePath_(folder_ + "/trace.jsonl")
+{
+    const std::string simulatorFolder = folder_ + "/keysim";
+    setenv("LUMO_KEYSIM_DIR", simulatorFolder.c_str(), 1);
+    keysim::ServerConfig config = keysim::MakeKeysConfig(simulatorFolder, keys);
+    config.tracePath = tracePath_;
+    if (!scenario.empty())
+        config.scenario = keysim::ParseScenario(scenario);
+    if (adjust)
+        adjust(config);
+    server_ = std::make_unique<keysim::KeyServer>(std::move(config));
+    server_->Start();
+}
+
+SimulatedKeys::~SimulatedKeys()
+{
+    server_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+void SimulatedKeys::Stop()
+{
+    server_->Stop();
+}
+
+std::string SimulatedKeys::DevicePath(int device) const
+{
+    return server_->DevicePath(device);
+}
+
+std::vector<keysim::TraceEvent> SimulatedKeys::Trace() const
+{
+    return keysim::ReadTraceFile(tracePath_);
+}
+
+std::vector<keysim::TraceEvent> SimulatedKeys::Trace(std::string_view event, int device) const
+{
+    return keysim::Filter(Trace(), event, device);
+}
+
+std::vector<std::vector<uint8_t>> SimulatedKeys::Requests(int device) const
+{
+    std::vector<std::vector<uint8_t>> requests;
+    for (const keysim::TraceEvent& event : Trace("set_feature", device))
+        requests.push_back(event.report);
+    return requests;
+}
+
+keysim::DeviceSpec OtherDevice(uint16_t vendor, uint16_t product)
+{
+    keysim::DeviceSpec device;
+    device.isKey = false;
+    device.vendorId = vendor;
+    device.productId = product;
+    return device;
+}
+
+std::vector<uint8_t> Bytes(std::string_view hex)
+{
+    std::vector<uint8_t> bytes;
+    std::istringstream pairs{std::string(hex)};
+    std::string pair;
+    while (pairs >> pair)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(pair, nullptr, 16)));
+    return bytes;
+}
+
+}  // namespace keylib::test

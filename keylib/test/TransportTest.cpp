@@ -1,0 +1,208 @@
+// Feature reports around the device's report length, the generic transaction and
+// its time-outs, and the block-size probe, as seen on the wire.
+#include "SimulatedKeys.h"
+
+#include <keylib/FeatureReports.h>
+#include <keylib/KeyAccess.h>
+#include <keylib/Lumo.h>
+#include <keylib/Transact.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace keylib {
+namespace {
+
+using test::Bytes;
+using test::SimulatedKeys;
+
+using Request = std::array<uint8_t, 513>;
+
+// A request of the transaction's commands: command byte and data from element 1.
+Request MakeRequest(std::initializer_list<uint8_t> commandAndData)
+{
+    Request request{};
+    std::copy(commandAndData.begin(), commandAndData.end(), request.begin() + 1);
+    return request;
+}
+
+Lumo lumo;
+
+TEST(Reports, RequestIsCutToTheReportLength)
+{
+    SimulatedKeys sim(1, [](keysim::ServerConfig& config) { config.reportLength = 8; });
+    EXPECT_EQ(lumo.SetID("0102030405060708", ""), result::Success);
+    const auto requests = sim.Requests(0);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], Bytes("02 07 01 02 03 04 05 06"));  // bytes 8 and 9 do not go out
+}
+
+TEST(Reports, AnswerBeyondTheReportLengthReadsZero)
+{
+    SimulatedKeys sim(1, [](keysim::ServerConfig& config) {
+        config.reportLength = 8;
+        for (uint8_t i = 0; i < 16; ++i)
+            config.keys[0].chipId[i] = static_cast<uint8_t>(0xA0 + i);
+    });
+    std::string chip;
+    EXPECT_EQ(GetChipID(chip, ""), result::Success);
+    EXPECT_EQ(chip, "A0A1A2A3A4A5A6000000000000000000");
+    const auto answers = sim.Trace("get_feature", 0);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].report.size(), 8u);
+}
+
+TEST(Reports, RequestFillsTheWholeReport)
+{
+    SimulatedKeys sim(1);
+    lumo.SetHidOnly(false, "");
+    const auto requests = sim.Requests(0);
+    ASSERT_EQ(requests.size(), 1u);
+    std::vector<uint8_t> expected(256, 0);
+    expected[0] = 0x02;
+    expected[1] = 0x55;
+    expected[2] = 0xFF;
+    EXPECT_EQ(requests[0], expected);
+}
+
+TEST(Reports, ReportLongerThanTheBufferIsRefused)
+{
+    SimulatedKeys sim(1, [](keysim::ServerConfig& config) { config.reportLength = 514; });
+    std::string chip;
+    EXPECT_EQ(GetChipID(chip, ""), result::SendFailed);
+    EXPECT_EQ(chip, std::string(32, '0'));
+    Request request = MakeRequest({0x88});
+    Request answer{};
+    EXPECT_EQ(Transact(request, 1, answer, 3, ""), result::SendFailed);
+    EXPECT_TRUE(sim.Trace("set_feature").empty());
+}
+
+TEST(Reports, ReportOfExactly513BytesIsServed)
+{
+    SimulatedKeys sim(1, [](keysim::ServerConfig& config) { config.reportLength = 513; });
+    std::string chip;
+    EXPECT_EQ(GetChipID(chip, ""), result::Success);
+    const auto requests = sim.Requests(0);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].size(), 513u);
+}
+
+TEST(Transact, SendsReadsAndPassesTheKeyStatus)
+{
+    SimulatedKeys sim(1, {}, "0 status -1234 command 88\n");
+    Request request = MakeRequest({0x88, 0x11, 0x22});
+    Request answer{};
+    EXPECT_EQ(Transact(request, 3, answer, 4, ""), -1234);
+    const auto requests = sim.Requests(0);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(std::vector<uint8_t>(requests[0].begin(), requests[0].begin() + 5), Bytes("02 88 11 22 00"));
+    EXPECT_EQ(answer[0], static_cast<uint8_t>(-1234 & 0xFF));
+    EXPECT_EQ(answer[1], static_cast<uint8_t>((-1234 >> 8) & 0xFF));
+    EXPECT_EQ(answer[4], 0);  // beyond k nothing is copied
+}
+
+TEST(Transact, SendTimeOutStillReadsTheAnswer)
+{
+    SimulatedKeys sim(1, {}, "0 set_feature error 121 delivered\n0 status 7 command 88\n");
+    Request request = MakeRequest({0x88});
+    Request answer{};
+    EXPECT_EQ(Transact(request, 1, answer, 2, ""), 7);  // the answer's status after the time-out
+    EXPECT_EQ(sim.Trace("get_feature", 0).size(), 1u);
+}
+
+TEST(Transact, OtherSendErrorGivesSendFailedAndReadsNothing)
+{
+    SimulatedKeys sim(1, {}, "0 set_feature error 31\n");
+    Request request = MakeRequest({0x88});
+    Request answer{};
+    EXPECT_EQ(Transact(request, 1, answer, 2, ""), result::SendFailed);
+    sim.Stop();
+    EXPECT_TRUE(sim.Trace("get_feature", 0).empty());
+    EXPECT_EQ(sim.Trace("open", 0).size(), sim.Trace("close", 0).size());
+}
+
+TEST(Transact, ReceiveTimeOutsAreRepeated)
+{
+    SimulatedKeys sim(1, {}, "0 get_feature error 121 count 3\n0 status 0 command 88\n");
+    Request request = MakeRequest({0x88});
+    Request answer{};
+    EXPECT_EQ(Transact(request, 1, answer, 2, ""), result::Success);
+    EXPECT_EQ(sim.Requests(0).size(), 1u);  // one request, its answer read after three time-outs
+    EXPECT_EQ(sim.Trace("fault", 0).size(), 4u);  // three time-outs and the status
+    EXPECT_EQ(sim.Trace("get_feature", 0).size(), 1u);
+}
+
+TEST(Transact, KeyThatNeverStopsTimingOutGivesReceiveFailed)
+{
+    SimulatedKeys sim(1, {}, "0 get_feature error 121 count *\n");
+    Request request = MakeRequest({0x88});
+    Request answer{};
+    EXPECT_EQ(Transact(request, 1, answer, 2, ""), result::ReceiveFailed);
+    sim.Stop();
+    const auto faults = sim.Trace("fault", 0);
+    // The simulated key times out at once, so the attempt count is what bounds the wait.
+    EXPECT_EQ(faults.size(), static_cast<size_t>(kMaxTimedOutReceives));
+    EXPECT_EQ(sim.Trace("open", 0).size(), sim.Trace("close", 0).size());
+}
+
+TEST(Transact, OtherReceiveErrorGivesReceiveFailed)
+{
+    SimulatedKeys sim(1, {}, "0 get_feature error 31\n");
+    Request request = MakeRequest({0x88});
+    Request answer{};
+    EXPECT_EQ(Transact(request, 1, answer, 2, ""), result::ReceiveFailed);
+}
+
+TEST(Transact, NoSendWithoutRequestNoReadWithoutAnswer)
+{
+    SimulatedKeys sim(1);
+    Request request = MakeRequest({0x88});
+    Request answer{};
+    Transact(request, 1, answer, 0, "");
+    EXPECT_EQ(sim.Requests(0).size(), 1u);
+    EXPECT_TRUE(sim.Trace("get_feature", 0).empty());
+    Transact(request, 0, answer, 2, "");
+    EXPECT_EQ(sim.Requests(0).size(), 1u);
+    EXPECT_EQ(sim.Trace("get_feature", 0).size(), 1u);
+}
+
+TEST(Transact, NoKeyGivesNoKey)
+{
+    SimulatedKeys sim(0);
+    Request request = MakeRequest({0x88});
+    Request answer{};
+    EXPECT_EQ(Transact(request, 1, answer, 2, ""), result::NoKey);
+}
+
+TEST(Transact, LongSeriesLeavesNoDeviceOpen)
+{
+    SimulatedKeys sim(1);
+    std::string path;
+    ASSERT_EQ(FindPort(0, path), result::Success);
+    Request request = MakeRequest({0x88});
+    for (int i = 0; i < 300; ++i) {
+        Request answer{};
+        Transact(request, 1, answer, 2, path);
+    }
+    sim.Stop();
+    EXPECT_EQ(sim.Requests(0).size(), 300u);
+    EXPECT_EQ(sim.Trace("open", 0).size(), sim.Trace("close", 0).size());
+}
+
+TEST(PayloadSize, ReportLengthLessFive)
+{
+    SimulatedKeys sim(1, [](keysim::ServerConfig& config) { config.reportLength = 72; });
+    int16_t size = -1;
+    EXPECT_EQ(QueryPayloadSize("", size), result::Success);
+    EXPECT_EQ(size, 67);
+    EXPECT_TRUE(sim.Requests().empty());
+    int16_t untouched = 9;
+    EXPECT_EQ(QueryPayloadSize(sim.DevicePath(0) + "x", untouched), result::NoKey);
+    EXPECT_EQ(untouched, 9);
+}
+
+}  // namespace
+}  // namespace keylib
