@@ -1,0 +1,57 @@
+// What one lumo-keysim serves: its folder, its devices in list order, the keys'
+// state, the report length, the faults, the trace and the state file.
+#pragma once
+
+#include <keysim/model/KeyState.h>
+#include <keysim/server/Scenario.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace keysim {
+
+inline constexpr uint32_t kDefaultReportLength = 256;
+inline constexpr uint32_t kMinReportLength = 2;
+inline constexpr uint32_t kMaxReportLength = 65536;
+inline constexpr uint16_t kKeyVendorId = 0x3689;
+inline constexpr uint16_t kKeyProductId = 0x8762;
+inline constexpr uint16_t kDeviceVersion = 0x0100;
+
+// One served HID device. Its place in ServerConfig::devices is its device index:
+// socket hid-<index>, "device" in the trace, <device> in the scenario.
+struct DeviceSpec {
+    bool isKey = true;
+    int key = 0;  // keys only: which of ServerConfig::keys answers
+    uint16_t vendorId = kKeyVendorId;
+    uint16_t productId = kKeyProductId;
+    uint16_t versionNumber = kDeviceVersion;
+    std::optional<char> drive;           // keys only: also served as drive-<letter> (upper case)
+    std::vector<uint8_t> descriptor;     // empty: the key descriptor built for the report length
+    std::optional<uint32_t> reportLength;  // this device's FeatureReportByteLength, else the server's
+};
+
+struct ServerConfig {
+    std::string directory;
+    std::vector<DeviceSpec> devices;
+    std::vector<KeyState> keys;
+    uint32_t reportLength = kDefaultReportLength;
+    Scenario scenario;
+    std::string tracePath;  // empty: no trace
+    std::string statePath;  // empty: state is not saved
+};
+
+// `keys` keys with their default state, as devices 0..keys-1, in `directory`.
+ServerConfig MakeKeysConfig(const std::string& directory, int keys);
+
+// The simulator folder the platform layer looks in: $LUMO_KEYSIM_DIR, else
+// $XDG_RUNTIME_DIR/lumo-keysim, else /tmp/lumo-keysim-<uid>.
+std::string DefaultSimulatorDirectory();
+
+// The HID report descriptor of a key whose FeatureReportByteLength is
+// `reportLength`: a vendor-page application collection with feature reports 1
+// and 2 of reportLength - 1 bytes each.
+std::vector<uint8_t> BuildKeyReportDescriptor(uint32_t reportLength);
+
+}  // namespace keysim

@@ -1,0 +1,141 @@
+// lumo-keysim as a program: ready line, serving, SIGTERM, state saved.
+#include "TempFolder.h"
+#include "WireClient.h"
+
+#include <keysim/server/TraceReader.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace keysim::test {
+namespace {
+
+std::string ProgramPath()
+{
+    char self[PATH_MAX] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    return std::filesystem::path(std::string(self, n > 0 ? static_cast<size_t>(n) : 0)).parent_path() / "lumo-keysim";
+}
+
+// Runs lumo-keysim with the arguments; its stdout is a pipe.
+class Program {
+public:
+    explicit Program(std::vector<std::string> arguments)
+    {
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            const std::string program = ProgramPath();
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (auto& a : arguments)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        output_ = ::fdopen(out[0], "r");
+    }
+    ~Program()
+    {
+        if (pid_ > 0 && !waited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (output_)
+            std::fclose(output_);
+    }
+    std::string ReadLine()
+    {
+        char line[256] = {};
+        if (!output_ || !std::fgets(line, sizeof line, output_))
+            return {};
+        return line;
+    }
+    int Terminate()
+    {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int Wait()
+    {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool waited_ = false;
+    FILE* output_ = nullptr;
+};
+
+TEST(Program, ServesUntilSigtermAndSavesState)
+{
+    TempFolder folder;
+    const std::string state = folder.File("state.txt");
+    const std::string trace = folder.File("trace.jsonl");
+    const std::string dir = folder.File("sim");
+    Program program({"--dir", dir, "--keys", "2", "--state", state, "--trace", trace, "--chip-id",
+                     "1=FFEEDDCCBBAA99887766554433221100", "--device", "2020:8762"});
+    ASSERT_EQ(program.ReadLine(), "ready\n");
+    std::ifstream list(dir + "/devices");
+    std::stringstream names;
+    names << list.rdbuf();
+    EXPECT_EQ(names.str(), "hid-0\nhid-1\nhid-2\n");
+    {
+        WireClient client(dir + "/hid-1");
+        ASSERT_EQ(client.Open(55)->error, 0u);
+        std::vector<uint8_t> request(256, 0);
+        request[0] = 0x02;
+        request[1] = 0x53;
+        EXPECT_EQ(client.SetFeature(request)->error, 0u);
+        auto answer = client.GetFeature(256);
+        EXPECT_EQ(answer->payload[1], 0xFF);
+        EXPECT_EQ(answer->payload[16], 0x00);
+        request[1] = 0x56;
+        EXPECT_EQ(client.SetFeature(request)->error, 0u);
+    }
+    EXPECT_EQ(program.Terminate(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/hid-0"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/devices"));
+    std::ifstream saved(state);
+    std::stringstream text;
+    text << saved.rdbuf();
+    EXPECT_NE(text.str().find("[key 1]\nchip_id = FFEEDDCCBBAA99887766554433221100"), std::string::npos);
+    EXPECT_NE(text.str().find("user_read_only = 1"), std::string::npos);
+    EXPECT_EQ(Filter(ReadTraceFile(trace), "set_feature", 1).size(), 2u);
+
+    // The saved state comes back on the next start.
+    Program again({"--dir", dir, "--keys", "2", "--state", state});
+    ASSERT_EQ(again.ReadLine(), "ready\n");
+    EXPECT_EQ(again.Terminate(), 0);
+}
+
+TEST(Program, BadOptionExitsWithAMessage)
+{
+    Program program({"--keys", "many"});
+    EXPECT_EQ(program.ReadLine(), "");
+    EXPECT_EQ(program.Wait(), 2);
+}
+
+}  // namespace
+}  // namespace keysim::test

@@ -1,0 +1,143 @@
+#include "WireClient.h"
+
+#include <platform/KeysimWire.h>
+
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace keysim::test {
+
+std::vector<uint8_t> Le32(uint32_t value)
+{
+    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+            static_cast<uint8_t>(value >> 24)};
+}
+
+WireClient::WireClient(const std::string& socketPath)
+{
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (fd_ >= 0) {
+        timeval timeout{5, 0};  // a hung server fails the test instead of hanging it
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+}
+
+WireClient::~WireClient()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool WireClient::SendRaw(const std::vector<uint8_t>& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool WireClient::SendFrame(uint8_t op, const std::vector<uint8_t>& payload)
+{
+    std::vector<uint8_t> frame{op};
+    const auto length = Le32(static_cast<uint32_t>(payload.size()));
+    frame.insert(frame.end(), length.begin(), length.end());
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return SendRaw(frame);
+}
+
+static bool ReadExact(int fd, uint8_t* data, size_t length)
+{
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::recv(fd, data + done, length - done, 0);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::optional<WireReply> WireClient::ReadReply()
+{
+    uint8_t header[8];
+    if (fd_ < 0 || !ReadExact(fd_, header, sizeof header))
+        return std::nullopt;
+    WireReply reply;
+    std::memcpy(&reply.error, header, 4);
+    uint32_t length = 0;
+    std::memcpy(&length, header + 4, 4);
+    if (length > keysim_wire::kMaxPayload)
+        return std::nullopt;
+    reply.payload.resize(length);
+    if (length > 0 && !ReadExact(fd_, reply.payload.data(), length))
+        return std::nullopt;
+    return reply;
+}
+
+std::optional<WireReply> WireClient::Call(uint8_t op, const std::vector<uint8_t>& payload)
+{
+    if (!SendFrame(op, payload))
+        return std::nullopt;
+    return ReadReply();
+}
+
+std::optional<WireReply> WireClient::Open(uint32_t pid)
+{
+    std::vector<uint8_t> payload = Le32(pid);
+    for (uint32_t field : {0xC0000000u, 3u}) {
+        const auto bytes = Le32(field);
+        payload.insert(payload.end(), bytes.begin(), bytes.end());
+    }
+    return Call(static_cast<uint8_t>(keysim_wire::Op::Open), payload);
+}
+
+std::optional<WireReply> WireClient::SetFeature(const std::vector<uint8_t>& report)
+{
+    return Call(static_cast<uint8_t>(keysim_wire::Op::SetFeature), report);
+}
+
+std::optional<WireReply> WireClient::GetFeature(size_t length, uint8_t reportId)
+{
+    std::vector<uint8_t> buffer(length, 0);
+    buffer[0] = reportId;
+    return Call(static_cast<uint8_t>(keysim_wire::Op::GetFeature), buffer);
+}
+
+std::optional<WireReply> WireClient::Scsi(bool dataIn, const std::vector<uint8_t>& cdb, uint32_t dataLength,
+                                          const std::vector<uint8_t>& dataOut)
+{
+    std::vector<uint8_t> payload{static_cast<uint8_t>(dataIn ? 1 : 0), static_cast<uint8_t>(cdb.size())};
+    std::vector<uint8_t> block(16, 0);
+    std::copy(cdb.begin(), cdb.end(), block.begin());
+    payload.insert(payload.end(), block.begin(), block.end());
+    const auto length = Le32(dataLength);
+    payload.insert(payload.end(), length.begin(), length.end());
+    payload.insert(payload.end(), dataOut.begin(), dataOut.end());
+    return Call(static_cast<uint8_t>(keysim_wire::Op::Scsi), payload);
+}
+
+bool WireClient::ClosedByServer()
+{
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0)
+        return false;
+    uint8_t byte;
+    return ::recv(fd_, &byte, 1, 0) == 0;
+}
+
+}  // namespace keysim::test
