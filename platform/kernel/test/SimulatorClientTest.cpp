@@ -1,0 +1,345 @@
+// The simulator's client side against a small pretend simulator: a thread that
+// accepts one connection on a socket and answers each frame as the test says.
+#include "TempFolder.h"
+
+#include <platform/KeysimWire.h>
+#include <platform/device.h>
+#include <platform/kernel.h>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using keysim_wire::Op;
+using Bytes = std::vector<uint8_t>;
+
+void PutU32(Bytes& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+uint32_t GetU32(const Bytes& bytes, size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+Bytes Reply(uint32_t error, const Bytes& payload = {})
+{
+    Bytes frame;
+    PutU32(frame, error);
+    PutU32(frame, static_cast<uint32_t>(payload.size()));
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return frame;
+}
+
+struct Request {
+    Op op;
+    Bytes payload;
+};
+
+class PretendSimulator {
+public:
+    // The raw bytes to send back for one request; nullopt closes the connection instead.
+    using Answerer = std::function<std::optional<Bytes>(const Request&)>;
+
+    PretendSimulator(const std::string& path, Answerer answerer) : answerer_(std::move(answerer))
+    {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 1) != 0)
+            throw std::runtime_error("cannot listen on " + path);
+        thread_ = std::thread([this] { Serve(); });
+    }
+
+    ~PretendSimulator()
+    {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        {
+            std::lock_guard lock(mutex_);
+            if (connection_ >= 0)
+                ::shutdown(connection_, SHUT_RDWR);
+        }
+        thread_.join();
+        ::close(listener_);
+    }
+
+    std::vector<Request> Requests()
+    {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+private:
+    void Serve()
+    {
+        pollfd incoming{listener_, POLLIN, 0};
+        if (::poll(&incoming, 1, 5000) != 1 || stopping_)
+            return;
+        int connection = ::accept(listener_, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            connection_ = connection;
+        }
+        for (;;) {
+            Bytes header(5);
+            if (!ReadAll(connection, header.data(), header.size()))
+                break;
+            Request request{static_cast<Op>(header[0]), Bytes(GetU32(header, 1))};
+            if (!ReadAll(connection, request.payload.data(), request.payload.size()))
+                break;
+            {
+                std::lock_guard lock(mutex_);
+                requests_.push_back(request);
+            }
+            std::optional<Bytes> answer = answerer_(request);
+            if (!answer)
+                break;
+            if (::send(connection, answer->data(), answer->size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer->size()))
+                break;
+        }
+        std::lock_guard lock(mutex_);
+        ::close(connection);
+        connection_ = -1;
+    }
+
+    static bool ReadAll(int fd, uint8_t* data, size_t length)
+    {
+        while (length > 0) {
+            ssize_t got = ::recv(fd, data, length, 0);
+            if (got <= 0)
+                return false;
+            data += got;
+            length -= static_cast<size_t>(got);
+        }
+        return true;
+    }
+
+    Answerer answerer_;
+    int listener_ = -1;
+    int connection_ = -1;
+    bool stopping_ = false;
+    std::mutex mutex_;
+    std::vector<Request> requests_;
+    std::thread thread_;
+};
+
+// Answers Open with success and everything else through the test's own answerer.
+PretendSimulator::Answerer AcceptingOpen(PretendSimulator::Answerer rest)
+{
+    return [rest](const Request& request) -> std::optional<Bytes> {
+        if (request.op == Op::Open)
+            return Reply(0);
+        return rest(request);
+    };
+}
+
+class SimulatorClientTest : public ::testing::Test {
+protected:
+    HANDLE Open(const std::string& path, DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE)
+    {
+        return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+
+    TempFolder folder_;
+    ScopedEnvironment dir_{"LUMO_KEYSIM_DIR", folder_.Path()};
+    std::string hid0_ = folder_ / "hid-0";
+};
+
+TEST_F(SimulatorClientTest, OpenSaysWhoAsksAndHowThenReportsTravelAsFrames)
+{
+    PretendSimulator simulator(hid0_, AcceptingOpen([](const Request& request) -> std::optional<Bytes> {
+        switch (request.op) {
+        case Op::Attributes: return Reply(0, {0x89, 0x36, 0x62, 0x87, 0x05, 0x01});
+        case Op::Descriptor: return Reply(0, {0x06, 0x00, 0xFF});
+        case Op::SetFeature: return Reply(0);
+        case Op::GetFeature: return Reply(0, {0x01, 0x20, 0x30});  // shorter than asked
+        default: return Reply(ERROR_INVALID_FUNCTION);
+        }
+    }));
+    HANDLE handle = Open(WindowsStyle(hid0_));
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << GetLastError();
+    auto device = platform::DeviceFromHandle(handle);
+    ASSERT_NE(device, nullptr);
+
+    platform::HidAttributes attributes;
+    ASSERT_TRUE(device->GetAttributes(attributes));
+    EXPECT_EQ(attributes.vendorId, 0x3689);
+    EXPECT_EQ(attributes.productId, 0x8762);
+    EXPECT_EQ(attributes.versionNumber, 0x0105);
+    std::vector<uint8_t> descriptor;
+    ASSERT_TRUE(device->GetReportDescriptor(descriptor));
+    EXPECT_EQ(descriptor, (Bytes{0x06, 0x00, 0xFF}));
+    const uint8_t request[4] = {0x02, 0x53, 0x00, 0x07};
+    ASSERT_TRUE(device->SetFeature(request, sizeof request));
+    uint8_t answer[6] = {0x01, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+    ASSERT_TRUE(device->GetFeature(answer, sizeof answer));
+    EXPECT_EQ(Bytes(answer, answer + 6), (Bytes{0x01, 0x20, 0x30, 0, 0, 0}));
+    EXPECT_TRUE(CloseHandle(handle));
+
+    std::vector<Request> seen = simulator.Requests();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].op, Op::Open);
+    ASSERT_EQ(seen[0].payload.size(), 12u);
+    EXPECT_EQ(GetU32(seen[0].payload, 0), static_cast<uint32_t>(::getpid()));
+    EXPECT_EQ(GetU32(seen[0].payload, 4), GENERIC_READ | GENERIC_WRITE);
+    EXPECT_EQ(GetU32(seen[0].payload, 8), FILE_SHARE_READ | FILE_SHARE_WRITE);
+    EXPECT_EQ(seen[3].op, Op::SetFeature);
+    EXPECT_EQ(seen[3].payload, Bytes(request, request + 4));
+    EXPECT_EQ(seen[4].op, Op::GetFeature);
+    EXPECT_EQ(seen[4].payload, (Bytes{0x01, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}));  // the buffer as given
+}
+
+TEST_F(SimulatorClientTest, ARefusedOpenFailsWithTheSimulatorsCode)
+{
+    PretendSimulator simulator(hid0_, [](const Request&) { return std::optional<Bytes>(Reply(ERROR_SHARING_VIOLATION)); });
+    EXPECT_EQ(Open(hid0_), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+}
+
+TEST_F(SimulatorClientTest, AnErrorAnswerFailsOneCallAndKeepsTheConnection)
+{
+    int calls = 0;
+    PretendSimulator simulator(hid0_, AcceptingOpen([&calls](const Request&) -> std::optional<Bytes> {
+        return ++calls == 1 ? Reply(ERROR_SEM_TIMEOUT, {0x99}) : Reply(0, {0x01, 0x02});
+    }));
+    HANDLE handle = Open(hid0_);
+    auto device = platform::DeviceFromHandle(handle);
+    ASSERT_NE(device, nullptr);
+    uint8_t report[2] = {0x01};
+    EXPECT_FALSE(device->GetFeature(report, sizeof report));
+    EXPECT_EQ(GetLastError(), ERROR_SEM_TIMEOUT);
+    ASSERT_TRUE(device->GetFeature(report, sizeof report));
+    EXPECT_EQ(report[1], 0x02);
+    CloseHandle(handle);
+}
+
+TEST_F(SimulatorClientTest, APeerAnnouncingTooLongAPayloadIsABrokenConnection)
+{
+    PretendSimulator simulator(hid0_, AcceptingOpen([](const Request&) -> std::optional<Bytes> {
+        Bytes header;
+        PutU32(header, 0);
+        PutU32(header, keysim_wire::kMaxPayload + 1);
+        return header;  // and never the payload
+    }));
+    HANDLE handle = Open(hid0_);
+    auto device = platform::DeviceFromHandle(handle);
+    ASSERT_NE(device, nullptr);
+    std::vector<uint8_t> descriptor;
+    EXPECT_FALSE(device->GetReportDescriptor(descriptor));
+    EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+    EXPECT_TRUE(descriptor.empty());
+    uint8_t report[2] = {0x01};
+    EXPECT_FALSE(device->GetFeature(report, sizeof report));  // stays broken, does not hang
+    EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(simulator.Requests().size(), 2u);
+    CloseHandle(handle);
+}
+
+TEST_F(SimulatorClientTest, AnswersThatBreakTheirLayoutAreRefused)
+{
+    PretendSimulator simulator(hid0_, AcceptingOpen([](const Request& request) -> std::optional<Bytes> {
+        if (request.op == Op::Attributes)
+            return Reply(0, {0x89, 0x36});  // too short
+        return Reply(0, Bytes(request.payload.size() + 1, 0x11));  // longer than asked
+    }));
+    HANDLE handle = Open(hid0_);
+    auto device = platform::DeviceFromHandle(handle);
+    ASSERT_NE(device, nullptr);
+    platform::HidAttributes attributes;
+    EXPECT_FALSE(device->GetAttributes(attributes));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+    uint8_t report[4] = {0x01, 0, 0xCC, 0xCC};
+    EXPECT_FALSE(device->GetFeature(report, 2));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+    EXPECT_EQ(report[2], 0xCC);  // nothing written past the length given
+    CloseHandle(handle);
+}
+
+TEST_F(SimulatorClientTest, AVanishedSimulatorIsADeviceNotConnected)
+{
+    PretendSimulator simulator(hid0_, AcceptingOpen([](const Request&) { return std::optional<Bytes>(); }));
+    HANDLE handle = Open(hid0_);
+    auto device = platform::DeviceFromHandle(handle);
+    ASSERT_NE(device, nullptr);
+    const uint8_t report[2] = {0x02, 0x01};
+    EXPECT_FALSE(device->SetFeature(report, sizeof report));
+    EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+    CloseHandle(handle);
+}
+
+TEST_F(SimulatorClientTest, ASocketNobodyServesIsNotPresent)
+{
+    {
+        PretendSimulator gone(hid0_, [](const Request&) { return std::optional<Bytes>(); });
+    }  // the socket file stays, its listener has ended
+    EXPECT_EQ(Open(hid0_), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(SimulatorClientTest, ADrivePathReachesTheSimulatedDriveWithScsiFrames)
+{
+    PretendSimulator simulator(folder_ / "drive-K", AcceptingOpen([](const Request& request) -> std::optional<Bytes> {
+        if (request.op != Op::Scsi)
+            return Reply(ERROR_INVALID_FUNCTION);
+        if (request.payload[0] == 1)
+            return Reply(0, {0x00, 0x41, 0x42});  // status, then two of the three bytes asked
+        return Reply(0, {0x00});
+    }));
+    HANDLE drive = CreateFileA("\\\\.\\k:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(drive, INVALID_HANDLE_VALUE) << GetLastError();
+
+    uint8_t request[3] = {0x00, 0x20, 0x07};
+    uint8_t block[80] = {};
+    SCSI_PASS_THROUGH_DIRECT sptd{};
+    sptd.Length = 44;
+    sptd.CdbLength = 16;
+    sptd.DataIn = SCSI_IOCTL_DATA_OUT;
+    sptd.DataTransferLength = sizeof request;
+    sptd.DataBuffer = ScsiDataBuffer(request);
+    const uint8_t writeCdb[] = {0xDD, 0xFE, 0x00, 0x03, 0x00};
+    std::memcpy(sptd.Cdb, writeCdb, sizeof writeCdb);
+    std::memcpy(block, &sptd, sizeof sptd);
+    DWORD returned = 0;
+    ASSERT_TRUE(DeviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, block, 80, block, 80, &returned, nullptr));
+
+    uint8_t answer[3] = {0xEE, 0xEE, 0xEE};
+    sptd.DataIn = SCSI_IOCTL_DATA_IN;
+    sptd.DataTransferLength = sizeof answer;
+    sptd.DataBuffer = ScsiDataBuffer(answer);
+    std::memcpy(block, &sptd, sizeof sptd);
+    ASSERT_TRUE(DeviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, block, 80, block, 80, &returned, nullptr));
+    EXPECT_EQ(Bytes(answer, answer + 3), (Bytes{0x41, 0x42, 0x00}));
+    CloseHandle(drive);
+
+    std::vector<Request> seen = simulator.Requests();
+    ASSERT_EQ(seen.size(), 3u);
+    Bytes expectedWrite = {0x00, 16, 0xDD, 0xFE, 0x00, 0x03, 0x00};
+    expectedWrite.resize(2 + 16, 0);
+    PutU32(expectedWrite, 3);
+    expectedWrite.insert(expectedWrite.end(), request, request + 3);
+    EXPECT_EQ(seen[1].payload, expectedWrite);
+    ASSERT_EQ(seen[2].payload.size(), 2u + 16u + 4u);
+    EXPECT_EQ(seen[2].payload[0], 1);
+    EXPECT_EQ(GetU32(seen[2].payload, 18), 3u);
+}
+
+}  // namespace
