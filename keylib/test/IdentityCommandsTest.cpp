@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,15 @@ TEST(SetID, SeedBecomesTheKeysIds)
     EXPECT_EQ(lumo.GetID(first, second, ""), result::Success);
     EXPECT_EQ(first, static_cast<int32_t>(0x80000001u));
     EXPECT_EQ(second, 2);
+}
+
+TEST(SetID, OverlongSeedIsRefusedBeforeAnythingIsHeldOrSent)
+{
+    SimulatedKeys sim(1);
+    Lumo lumo;
+    EXPECT_THROW(lumo.SetID(std::string(32767, 'A'), ""), std::overflow_error);
+    EXPECT_TRUE(sim.Requests(0).empty());
+    EXPECT_EQ(lumo.ReSet(""), result::Success);  // "ex_sim" was not left held
 }
 
 TEST(GetChipID, MissingMarkerGivesBadStatusAndZeros)
