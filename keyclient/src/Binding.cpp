@@ -48,7 +48,7 @@ Lumo::Lumo() : m_nLoaded(0), m_hSetupApi(nullptr), m_hHid(nullptr), m_nReserved(
 
 Lumo::~Lumo()
 {
-    NoteBindingGone(m_hSetupApi, m_hHid);
+    NoteBindingGone(m_hSetupApi);
     if (m_hSetupApi)
         FreeLibrary(m_hSetupApi);
     if (m_hHid)
@@ -58,7 +58,7 @@ Lumo::~Lumo()
 int Lumo::LoadDeviceLibraries()
 {
     // A second call first gives back what the object holds, so no module is leaked.
-    NoteBindingGone(m_hSetupApi, m_hHid);
+    NoteBindingGone(m_hSetupApi);
     if (m_hSetupApi)
         FreeLibrary(m_hSetupApi);
     if (m_hHid)
@@ -89,7 +89,7 @@ int Lumo::LoadDeviceLibraries()
     Bind(m_hHid, "HidD_GetAttributes", HidD_GetAttributes);
     Bind(m_hHid, "HidD_FreePreparsedData", HidD_FreePreparsedData);
     Bind(m_hHid, "HidP_GetCaps", HidP_GetCaps);
-    NoteBinding(m_hSetupApi, m_hHid);
+    NoteBinding(m_hSetupApi);
     return 1;
 }
 

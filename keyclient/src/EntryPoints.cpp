@@ -1,5 +1,8 @@
 #include "EntryPoints.h"
 
+#include <array>
+#include <set>
+
 namespace keyclient {
 
 PFN_SetupDiGetClassDevsA SetupDiGetClassDevsA = nullptr;
@@ -15,12 +18,35 @@ PFN_HidD_FreePreparsedData HidD_FreePreparsedData = nullptr;
 PFN_HidP_GetCaps HidP_GetCaps = nullptr;
 
 namespace {
+
+using Table = std::array<FARPROC, 11>;
+
+Table Snapshot()
+{
+    return {reinterpret_cast<FARPROC>(SetupDiGetClassDevsA),
+            reinterpret_cast<FARPROC>(SetupDiEnumDeviceInterfaces),
+            reinterpret_cast<FARPROC>(SetupDiGetDeviceInterfaceDetailA),
+            reinterpret_cast<FARPROC>(SetupDiDestroyDeviceInfoList),
+            reinterpret_cast<FARPROC>(HidD_GetHidGuid),
+            reinterpret_cast<FARPROC>(HidD_SetFeature),
+            reinterpret_cast<FARPROC>(HidD_GetFeature),
+            reinterpret_cast<FARPROC>(HidD_GetPreparsedData),
+            reinterpret_cast<FARPROC>(HidD_GetAttributes),
+            reinterpret_cast<FARPROC>(HidD_FreePreparsedData),
+            reinterpret_cast<FARPROC>(HidP_GetCaps)};
+}
+
 struct Binding {
-    HMODULE setupApi = nullptr;
-    HMODULE hid = nullptr;
-    int holders = 0;
+    Table table{};
+    std::multiset<HMODULE> holders;
 };
-Binding binding;
+
+Binding& CurrentBinding()
+{
+    static Binding binding;
+    return binding;
+}
+
 }  // namespace
 
 bool EntryPointsBound()
@@ -45,19 +71,27 @@ void ForgetEntryPoints()
     HidP_GetCaps = nullptr;
 }
 
-void NoteBinding(HMODULE setupApi, HMODULE hid)
+void NoteBinding(HMODULE holder)
 {
-    if (binding.holders > 0 && binding.setupApi == setupApi && binding.hid == hid)
-        ++binding.holders;
-    else
-        binding = Binding{setupApi, hid, 1};
+    Binding& binding = CurrentBinding();
+    const Table table = Snapshot();
+    if (binding.holders.empty() || binding.table != table) {
+        binding.table = table;
+        binding.holders.clear();
+    }
+    binding.holders.insert(holder);
 }
 
-void NoteBindingGone(HMODULE setupApi, HMODULE hid)
+void NoteBindingGone(HMODULE holder)
 {
-    if (binding.holders > 0 && binding.setupApi == setupApi && binding.hid == hid && --binding.holders == 0) {
+    Binding& binding = CurrentBinding();
+    const auto found = binding.holders.find(holder);
+    if (found == binding.holders.end())
+        return;
+    binding.holders.erase(found);
+    if (binding.holders.empty()) {
         ForgetEntryPoints();
-        binding = Binding{};
+        binding.table = Table{};
     }
 }
 

@@ -28,11 +28,10 @@ bool EntryPointsBound();
 // load no entry point of an earlier object remains.
 void ForgetEntryPoints();
 
-// The two modules the table was bound from are held by every live object that
-// loaded them (the same modules give the same handles). The last of those
-// objects to go forgets the table before it frees the modules, so no entry point
-// ever outlives its library.
-void NoteBinding(HMODULE setupApi, HMODULE hid);
-void NoteBindingGone(HMODULE setupApi, HMODULE hid);
+// The objects whose binding gave exactly the table in force hold it, each named
+// by its SetupApi module handle. The last of them to go forgets the table before
+// it frees its libraries, so no entry point outlives its library.
+void NoteBinding(HMODULE holder);
+void NoteBindingGone(HMODULE holder);
 
 }  // namespace keyclient

@@ -1,0 +1,184 @@
+// Discovery, the two transports and the generic transaction, as seen on the wire.
+#include "SimulatedKeys.h"
+
+#include <keyclient/Lumo.h>
+#include <keysim/model/Hex.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace keyclient {
+namespace {
+
+using test::Bytes;
+using test::Fill;
+using test::Path;
+using test::SimulatedKeys;
+
+keysim::DeviceSpec OtherDevice(uint16_t vendor, uint16_t product)
+{
+    keysim::DeviceSpec device;
+    device.isKey = false;
+    device.vendorId = vendor;
+    device.productId = product;
+    return device;
+}
+
+TEST(Discovery, CountsOnlyAcceptedDevicesInEnumerationOrder)
+{
+    SimulatedKeys sim(2, [](keysim::ServerConfig& config) {
+        // Devices: a non-key (0x2020, 0x8762), key 0, a (0x2020, 0x2020) key, key 1.
+        keysim::DeviceSpec third;
+        third.key = 1;
+        third.vendorId = 0x2020;
+        third.productId = 0x2020;
+        keysim::DeviceSpec key0 = config.devices[0];
+        keysim::DeviceSpec key1 = config.devices[1];
+        key1.key = 1;
+        config.devices = {OtherDevice(0x2020, 0x8762), key0, third, key1};
+    });
+    Lumo lumo;
+    Path path;
+    ASSERT_EQ(lumo.FindPort(0, path), kOk);
+    EXPECT_EQ(std::string(path.buffer), sim.DevicePath(1));
+    ASSERT_EQ(lumo.FindPort(1, path), kOk);
+    EXPECT_EQ(std::string(path.buffer), sim.DevicePath(2));
+    ASSERT_EQ(lumo.FindPort(2, path), kOk);
+    EXPECT_EQ(std::string(path.buffer), sim.DevicePath(3));
+    EXPECT_EQ(lumo.FindPort(3, path), kNoKey);
+    EXPECT_STREQ(path.buffer, "");
+    EXPECT_EQ(lumo.FindPort(-1, path), kNoKey);
+}
+
+TEST(Discovery, NoKeyGivesMinus92AndSendsNothing)
+{
+    SimulatedKeys sim(0, [](keysim::ServerConfig& config) { config.devices = {OtherDevice(0x1234, 0x5678)}; });
+    Lumo lumo;
+    Path path;
+    EXPECT_EQ(lumo.FindPort(0, path), kNoKey);
+    ChipIdText chip;
+    EXPECT_EQ(lumo.GetChipID(chip, Path()), kNoKey);
+    EXPECT_EQ(lumo.CloseKey(Path()), kNoKey);
+    EXPECT_TRUE(sim.Trace("set_feature").empty());
+}
+
+TEST(HidTransport, RequestFillsTheReportAndTheAnswerIsTheReportsFirstBytes)
+{
+    SimulatedKeys sim(1);
+    Lumo lumo;
+    EXPECT_EQ(lumo.ReSet(Path()), kOk);
+    const auto requests = sim.Requests(0);
+    ASSERT_EQ(requests.size(), 1u);
+    std::vector<uint8_t> expected(256, 0);
+    expected[0] = 0x02;
+    expected[1] = 0x20;
+    EXPECT_EQ(requests[0], expected);
+    EXPECT_EQ(sim.Trace("open", 0).size(), sim.Trace("close", 0).size());
+}
+
+TEST(HidTransport, ReportLongerThanTheBufferIsRefused)
+{
+    SimulatedKeys sim(1, [](keysim::ServerConfig& config) { config.reportLength = 600; });
+    Lumo lumo;
+    ChipIdText chip;
+    EXPECT_EQ(lumo.GetChipID(chip, Path()), kSendFailed);
+    EXPECT_TRUE(sim.Trace("set_feature").empty());
+}
+
+TEST(HidTransport, SendTimingOutStillReadsTheAnswer)
+{
+    SimulatedKeys sim(1, {}, "0 set_feature error 121 delivered\n");
+    Lumo lumo;
+    ChipIdText chip;
+    EXPECT_EQ(lumo.GetChipID(chip, Path()), kOk);
+    EXPECT_EQ(std::string(chip), keysim::ToHex(sim.KeyState(0).chipId));
+    EXPECT_EQ(sim.Trace("fault", 0).size(), 1u);
+    EXPECT_EQ(sim.Trace("get_feature", 0).size(), 1u);
+}
+
+TEST(HidTransport, SendFailingOtherwiseIsMinus93WithoutReceive)
+{
+    SimulatedKeys sim(1, {}, "0 set_feature error 31\n");
+    Lumo lumo;
+    EXPECT_EQ(lumo.CloseKey(Path()), kSendFailed);
+    EXPECT_TRUE(sim.Trace("get_feature").empty());
+}
+
+TEST(HidTransport, ReceiveTimingOutIsRepeatedUntilTheAnswerComes)
+{
+    SimulatedKeys sim(1, {}, "0 get_feature error 121 count 3\n");
+    Lumo lumo;
+    int16_t version = 0;
+    EXPECT_EQ(lumo.GetFuncVer(version, Path()), kOk);
+    EXPECT_EQ(version, 1);
+    EXPECT_EQ(sim.Trace("fault", 0).size(), 3u);
+    EXPECT_EQ(sim.Trace("get_feature", 0).size(), 1u);
+    EXPECT_EQ(sim.Requests(0).size(), 1u);  // the request went out once
+}
+
+TEST(HidTransport, ReceiveThatNeverStopsTimingOutGivesUpWithMinus94)
+{
+    SimulatedKeys sim(1, {}, "0 get_feature error 121 count *\n");
+    Lumo lumo;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(lumo.CloseKey(Path()), kReceiveFailed);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::seconds(2));
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_GT(sim.Trace("fault", 0).size(), 10u);
+    EXPECT_EQ(sim.Trace("open", 0).size(), sim.Trace("close", 0).size());
+}
+
+TEST(HidTransport, ReceiveFailingOtherwiseIsMinus94AtOnce)
+{
+    SimulatedKeys sim(1, {}, "0 get_feature error 31\n");
+    Lumo lumo;
+    int32_t id1 = 5;
+    int32_t id2 = 6;
+    EXPECT_EQ(lumo.GetID(id1, id2, Path()), kReceiveFailed);
+    EXPECT_EQ(id1, 5);
+    EXPECT_EQ(sim.Trace("fault", 0).size(), 1u);
+}
+
+class ScsiTransport : public ::testing::Test {
+protected:
+    SimulatedKeys sim{1, [](keysim::ServerConfig& config) { config.devices[0].drive = 'E'; }};
+    Lumo lumo;
+};
+
+TEST_F(ScsiTransport, DrivePathSendsTheRequestFromByte0AndReadsTheAnswer)
+{
+    const Path drive("\\\\.\\E:");
+    ChipIdText chip;
+    ASSERT_EQ(lumo.GetChipID(chip, drive), kOk);
+    EXPECT_EQ(std::string(chip), keysim::ToHex(sim.KeyState(0).chipId));
+    const auto writes = sim.Trace("scsi_write", 0);
+    const auto reads = sim.Trace("scsi_read", 0);
+    ASSERT_EQ(writes.size(), 1u);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(writes[0].report, Bytes("00 53"));  // L = request length + 1
+    EXPECT_EQ(reads[0].report.size(), 17u);
+    EXPECT_TRUE(sim.Trace("set_feature").empty());
+}
+
+TEST_F(ScsiTransport, WritePhaseCarriesTheWholeRequest)
+{
+    EXPECT_EQ(lumo.OpenKey("0123456789abcdef", Path("\\\\.\\E:")), 0x0102);  // a wrong code, refused by the key
+    const auto writes = sim.Trace("scsi_write", 0);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].report, Bytes("00 87 01 23 45 67 89 AB CD EF 00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(sim.Trace("scsi_read", 0)[0].report.size(), 2u);
+}
+
+TEST_F(ScsiTransport, FiveCharactersAreNoDrivePath)
+{
+    ChipIdText chip;
+    EXPECT_EQ(lumo.GetChipID(chip, Path("\\\\.\\E")), kNoKey);  // goes to HID, where no such device exists
+    EXPECT_TRUE(sim.Trace("scsi_write").empty());
+}
+
+}  // namespace
+}  // namespace keyclient
