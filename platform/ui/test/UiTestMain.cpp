@@ -1,0 +1,19 @@
+// The tests run inside one Qt application on the offscreen platform.
+#include <platform/ui/Resources.h>
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    platform::ui::RegisterStrings({{101, "关于 Demo(&A)..."}});
+    return RUN_ALL_TESTS();
+}
