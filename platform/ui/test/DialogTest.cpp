@@ -303,3 +303,34 @@ TEST_F(DialogTest, AQuitPostedDuringStartEndsTheDialogBeforeItsLoop)
     EXPECT_EQ(QuitCode(), 0);
     QApplication::processEvents();  // the posted exit finds no loop to end
 }
+
+namespace {
+
+class ShowingApp : public demo::CDemoApp {
+public:
+    bool InitInstance() override
+    {
+        INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&controls);
+        AfxEnableControlContainer();
+        SetRegistryKey("应用程序向导生成的本地应用程序");
+        demo::CDemoDlg dialog;
+        m_pMainWnd = &dialog;
+        result = uitest::RunModal(dialog, [&] { QTest::keyClick(dialog.GetDlgItem(demo::IDC_NAME), Qt::Key_Escape); });
+        m_pMainWnd = nullptr;
+        return false;
+    }
+    intptr_t result = 0;
+};
+
+}  // namespace
+
+TEST_F(DialogTest, TheProgramEndsWhenInitInstanceReturnsFalse)
+{
+    ShowingApp app;
+    char name[] = "Demo";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(AfxWinMain(1, argv), 0);
+    EXPECT_EQ(app.result, IDCANCEL_BUTTON);
+    EXPECT_EQ(app.RegistryKey(), "应用程序向导生成的本地应用程序");
+}

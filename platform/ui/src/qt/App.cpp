@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace platform::ui {
@@ -67,7 +68,9 @@ CWinApp* AfxGetApp() { return g_app.load(); }
 
 int AfxWinMain(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    std::optional<QApplication> application;
+    if (QCoreApplication::instance() == nullptr)
+        application.emplace(argc, argv);
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return 1;
