@@ -123,6 +123,8 @@ int Lumo::FindPort(int index, KeyPathBuffer& keyPath)
 
 HANDLE Lumo::OpenDevice(const KeyPathBuffer& keyPath)
 {
+    if (!EntryPointsBound())
+        return INVALID_HANDLE_VALUE;  // nothing could be exchanged with it
     const size_t length = strnlen(keyPath, kKeyPathSize);
     if (length == kKeyPathSize)
         return INVALID_HANDLE_VALUE;  // no NUL: not a KeyPath

@@ -90,8 +90,10 @@ bool ScsiPhase(HANDLE device, ScsiPassThroughBlock& block)
 
 bool Lumo::SendFeatureReport(HANDLE device, const CommandBuffer& request, int requestLength)
 {
-    if (!HidBound() || !ValidRequestLength(requestLength))
+    if (!HidBound() || !ValidRequestLength(requestLength)) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
         return false;
+    }
     PreparsedData preparsed(device);
     ULONG reportLength = 0;
     if (!preparsed.FeatureReportLength(reportLength))
@@ -105,8 +107,10 @@ bool Lumo::SendFeatureReport(HANDLE device, const CommandBuffer& request, int re
 
 bool Lumo::ReceiveFeatureReport(HANDLE device, CommandBuffer& answer, int answerLength)
 {
-    if (!HidBound() || !ValidAnswerLength(answerLength))
+    if (!HidBound() || !ValidAnswerLength(answerLength)) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
         return false;
+    }
     PreparsedData preparsed(device);
     ULONG reportLength = 0;
     if (!preparsed.FeatureReportLength(reportLength))
@@ -169,6 +173,8 @@ int Lumo::Exchange(HANDLE device, const CommandBuffer& request, int requestLengt
 int Lumo::Transact(const CommandBuffer& request, int requestLength, CommandBuffer& answer, int answerLength,
                    const KeyPathBuffer& keyPath)
 {
+    if (!EntryPointsBound())
+        return kNoKey;
     const HANDLE device = OpenDevice(keyPath);
     if (device == INVALID_HANDLE_VALUE || device == nullptr)
         return kNoKey;

@@ -212,12 +212,17 @@ TEST_F(Commands, DownLoadDataHoldsTheSemaphoreForTheWholeBin)
     ASSERT_EQ(Open(sim, 0, key), kOk);
     const std::vector<uint8_t> bin(32768, 0x42);
     std::atomic<bool> done{false};
+    std::atomic<bool> running{false};
     std::thread other([&] {
         Lumo second;
         ChipIdText chip;
-        while (!done)
+        do {
             second.GetChipID(chip, key);
+            running = true;
+        } while (!done);
     });
+    while (!running)
+        std::this_thread::yield();
     EXPECT_EQ(lumo.DownLoadData(true, bin.data(), 32768, key), kOk);
     done = true;
     other.join();
@@ -227,6 +232,7 @@ TEST_F(Commands, DownLoadDataHoldsTheSemaphoreForTheWholeBin)
     const auto end = begin + 134;  // 0x81 and 133 blocks, nothing between them
     ASSERT_LE(end, commands.end());
     EXPECT_EQ(std::count(begin + 1, end, 0x80), 133);
+    EXPECT_GT(std::count(commands.begin(), commands.end(), 0x53), 0);  // the other thread did reach the key
 }
 
 TEST_F(Commands, DownLoadDataStopsAtTheFirstRefusal)
@@ -441,6 +447,7 @@ TEST_F(Search, FindLumoCountsTheKeysThatAcceptTheCode)
     EXPECT_EQ(sim.Commands(2), Bytes("87 88"));
     EXPECT_EQ(lumo.FindLumo(2, code.c_str(), path), kNoKey);
     EXPECT_STREQ(path.buffer, "");
+    EXPECT_TRUE(sim.EveryOpenClosed());
 }
 
 TEST_F(Search, CodeTooLongOpensNoKeyButClosesEach)

@@ -2,7 +2,9 @@
 
 #include <keysim/server/Scenario.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -69,6 +71,19 @@ std::vector<std::vector<uint8_t>> SimulatedKeys::Requests(int device) const
     for (const keysim::TraceEvent& event : Trace("set_feature", device))
         requests.push_back(event.report);
     return requests;
+}
+
+bool SimulatedKeys::EveryOpenClosed() const
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        const auto events = Trace();
+        if (keysim::Filter(events, "open").size() == keysim::Filter(events, "close").size())
+            return true;
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 std::vector<uint8_t> SimulatedKeys::Commands(int device) const

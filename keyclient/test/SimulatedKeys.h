@@ -35,6 +35,9 @@ public:
     std::vector<keysim::TraceEvent> Trace(std::string_view event, int device = -1) const;
     // The requests that went out, each the whole report from its report-id byte.
     std::vector<std::vector<uint8_t>> Requests(int device = -1) const;
+    // True once every open in the trace has its close (the server traces a close
+    // when it sees the connection end, a moment after the client closed it).
+    bool EveryOpenClosed() const;
     // The command bytes of those requests, in order.
     std::vector<uint8_t> Commands(int device = -1) const;
 

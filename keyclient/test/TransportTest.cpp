@@ -76,7 +76,7 @@ TEST(HidTransport, RequestFillsTheReportAndTheAnswerIsTheReportsFirstBytes)
     expected[0] = 0x02;
     expected[1] = 0x20;
     EXPECT_EQ(requests[0], expected);
-    EXPECT_EQ(sim.Trace("open", 0).size(), sim.Trace("close", 0).size());
+    EXPECT_TRUE(sim.EveryOpenClosed());
 }
 
 TEST(HidTransport, ReportLongerThanTheBufferIsRefused)
@@ -129,7 +129,7 @@ TEST(HidTransport, ReceiveThatNeverStopsTimingOutGivesUpWithMinus94)
     EXPECT_GE(took, std::chrono::seconds(2));
     EXPECT_LT(took, std::chrono::seconds(10));
     EXPECT_GT(sim.Trace("fault", 0).size(), 10u);
-    EXPECT_EQ(sim.Trace("open", 0).size(), sim.Trace("close", 0).size());
+    EXPECT_TRUE(sim.EveryOpenClosed());
 }
 
 TEST(HidTransport, ReceiveFailingOtherwiseIsMinus94AtOnce)
