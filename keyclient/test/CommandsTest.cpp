@@ -5,6 +5,7 @@
 #include <keyclient/Lumo.h>
 #include <keysim/model/ClientCommands.h>
 #include <keysim/model/Hex.h>
+#include <keysim/model/StateFile.h>
 
 #include <gtest/gtest.h>
 
@@ -456,6 +457,35 @@ TEST_F(Search, CodeTooLongOpensNoKeyButClosesEach)
     EXPECT_EQ(lumo.FindLumo(0, (code + "0").c_str(), path), kNoKey);
     for (int device = 0; device < 3; ++device)
         EXPECT_EQ(sim.Commands(device), Bytes("88")) << device;
+}
+
+}  // namespace
+}  // namespace keyclient
+
+namespace keyclient {
+namespace {
+
+TEST(SavedKeys, AKeyUpdatedInOneRunKeepsItsContentInTheNext)
+{
+    TempFolder folder;
+    const std::string statePath = folder.Path() + "/keys.state";
+    const auto withState = [&](keysim::ServerConfig& config) {
+        config.statePath = statePath;
+        keysim::LoadStateFile(statePath, config.keys);
+    };
+    Lumo lumo;
+    CodeText code;
+    const std::vector<uint8_t> area2(2048, 0x6C);
+    {
+        SimulatedKeys sim(1, withState);
+        ASSERT_EQ(lumo.SetDownLodKey("", "first run", code, Path()), kOk);
+        ASSERT_EQ(lumo.OpenKey(code, Path()), kOk);
+        ASSERT_EQ(lumo.WriteArea(2, area2.data(), area2.size(), Path()), kOk);
+        ASSERT_EQ(lumo.CloseKey(Path()), kOk);
+    }
+    SimulatedKeys sim(1, withState);
+    EXPECT_EQ(lumo.OpenKey(code, Path()), kOk);  // the download key of the first run
+    EXPECT_EQ(sim.KeyState(0).client.areas[2], area2);
 }
 
 }  // namespace
