@@ -1,7 +1,9 @@
 // What the platform layer costs per key operation: one feature-report
 // exchange, one take and release of "ex_sim", and one walk of the device list.
 #include "SimulatorProcess.h"
+#include "support/FakeHidraw.h"
 
+#include <platform/HidDescriptor.h>
 #include <platform/hid.h>
 #include <platform/kernel.h>
 #include <platform/setupapi.h>
@@ -43,6 +45,31 @@ std::vector<std::string> WalkDeviceList()
 }
 
 // Open, caps, set, caps, get, close: what every key command does once.
+void ExchangeOnce(const std::string& path)
+{
+    HANDLE device = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    uint8_t report[513] = {};
+    for (int phase = 0; phase < 2; ++phase) {
+        PHIDP_PREPARSED_DATA preparsed = nullptr;
+        HidD_GetPreparsedData(device, &preparsed);
+        HIDP_CAPS caps{};
+        HidP_GetCaps(preparsed, &caps);
+        if (phase == 0) {
+            report[0] = protocol::kRequestReportId;
+            report[1] = protocol::cmd::GetChipId;
+            HidD_SetFeature(device, report, caps.FeatureReportByteLength);
+        } else {
+            report[0] = protocol::kAnswerReportId;
+            HidD_GetFeature(device, report, caps.FeatureReportByteLength);
+        }
+        HidD_FreePreparsedData(preparsed);
+    }
+    CloseHandle(device);
+    benchmark::DoNotOptimize(report[0]);
+}
+
+// Against a key served by lumo-keysim in another process: platform and simulator together.
 void BM_FeatureReportExchange(benchmark::State& state)
 {
     SimulatorProcess simulator({"--keys", "1"});
@@ -51,30 +78,34 @@ void BM_FeatureReportExchange(benchmark::State& state)
         state.SkipWithError("no simulated key");
         return;
     }
-    for (auto _ : state) {
-        HANDLE device = CreateFileA(paths.back().c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        uint8_t report[513] = {};
-        for (int phase = 0; phase < 2; ++phase) {
-            PHIDP_PREPARSED_DATA preparsed = nullptr;
-            HidD_GetPreparsedData(device, &preparsed);
-            HIDP_CAPS caps{};
-            HidP_GetCaps(preparsed, &caps);
-            if (phase == 0) {
-                report[0] = protocol::kRequestReportId;
-                report[1] = protocol::cmd::GetChipId;
-                HidD_SetFeature(device, report, caps.FeatureReportByteLength);
-            } else {
-                report[0] = protocol::kAnswerReportId;
-                HidD_GetFeature(device, report, caps.FeatureReportByteLength);
-            }
-            HidD_FreePreparsedData(preparsed);
-        }
-        CloseHandle(device);
-        benchmark::DoNotOptimize(report[0]);
-    }
+    for (auto _ : state)
+        ExchangeOnce(paths.back());
 }
 BENCHMARK(BM_FeatureReportExchange)->Unit(benchmark::kMicrosecond);
+
+// Against a pretend hidraw node behind the system-call seam: the platform's own cost,
+// the path a real key takes less the kernel and the USB transfer.
+void BM_FeatureReportExchangeOnHidrawNode(benchmark::State& state)
+{
+    platform::testing::FakeHidraw fake;
+    platform::testing::FakeHidNode key;
+    key.name = "hidraw0";
+    key.vendorId = protocol::kAcceptedDeviceIds[0].vendor;
+    key.productId = protocol::kAcceptedDeviceIds[0].product;
+    key.descriptor = platform::hid::BuildKeyReportDescriptor(256);
+    key.featureAnswer.assign(256, 0x20);
+    fake.AddNode(key);
+    platform::testing::ScopedSysCalls inForce(fake);
+    int64_t exchanges = 0;
+    for (auto _ : state) {
+        ExchangeOnce("/dev/hidraw0");
+        if (++exchanges % 1000 == 0) {  // the pretend node records every report; keep it small
+            fake.Node(0).setFeatures.clear();
+            fake.Node(0).getFeatureRequests.clear();
+        }
+    }
+}
+BENCHMARK(BM_FeatureReportExchangeOnHidrawNode)->Unit(benchmark::kMicrosecond);
 
 void BM_SemaphoreTakeRelease(benchmark::State& state)
 {
