@@ -1,0 +1,32 @@
+#include "UpateLumoData.h"
+
+#include "DialogTemplates.h"
+#include "Screenshot.h"
+#include "UpateLumoDataDlg.h"
+
+// theApp first: building it routes MessageBoxA before g_lumo binds its libraries.
+updater::dialog::CUpateLumoDataApp theApp;
+keyclient::Lumo g_lumo;
+
+namespace updater::dialog {
+
+CUpateLumoDataApp::CUpateLumoDataApp() : CWinApp("UpateLumoData") { RegisterProgramStrings(); }
+
+bool CUpateLumoDataApp::InitInstance()
+{
+    using namespace platform::ui;
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    CWinApp::InitInstance();
+    AfxEnableControlContainer();
+    SetRegistryKey("应用程序向导生成的本地应用程序");
+
+    CUpateLumoDataDlg dialog;
+    m_pMainWnd = &dialog;
+    const ScreenshotOnShow screenshot(dialog);
+    dialog.DoModal();
+    m_pMainWnd = nullptr;
+    return false;
+}
+
+}  // namespace updater::dialog
