@@ -1,6 +1,5 @@
 // The provisioning sequence against simulated keys: what crosses the wire, in
 // which order, and what the key holds afterwards.
-#include "support/TempFolder.h"
 #include "support/UpdateFileWriter.h"
 
 #include <UpateLumoData/Provisioning.h>
@@ -8,7 +7,7 @@
 
 #include <keysim/model/ClientCommands.h>
 #include <keysim/model/Hex.h>
-#include <keysim/server/ScopedSimulator.h>
+#include <keysim/testing/SimulatedKeys.h>
 #include <platform/ui/ScriptedPrompts.h>
 
 #include <gtest/gtest.h>
@@ -25,6 +24,10 @@ namespace updater::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using keysim::testing::Concat;
+using keysim::testing::SimulatedKeys;
+using keysim::testing::Slice;
+using keysim::testing::TempFolder;
 
 const std::string kInitPrompt = "将要对加密锁进行初始化的操作，请单击确定后耐心等待。";
 
@@ -33,14 +36,6 @@ public:
     void SetStatusText(const std::string& text) override { texts.push_back(text); }
     std::vector<std::string> texts;
 };
-
-Bytes Slice(const Bytes& bytes, size_t from, size_t count)
-{
-    Bytes out(count, 0);
-    for (size_t i = 0; i < count && from + i < bytes.size(); ++i)
-        out[i] = bytes[from + i];
-    return out;
-}
 
 template <typename Container>
 Bytes ToBytes(const Container& c)
@@ -65,27 +60,19 @@ Bytes CommandsAfterOpening(uint16_t binLength)
     return commands;
 }
 
-Bytes Concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 class ProvisioningTest : public ::testing::Test {
 protected:
     // Serves one key (its state given) with the faults of the scenario.
     void Serve(const std::string& scenario = "", keysim::KeyState key = keysim::DefaultKeyState(0))
     {
-        keysim::ServerConfig config = keysim::MakeKeysConfig("", 1);
-        config.keys[0] = std::move(key);
-        config.scenario = keysim::ParseScenario(scenario);
-        sim_ = std::make_unique<keysim::ScopedSimulator>(std::move(config));
-        const std::string path = sim_->Server().DevicePath(0);
+        sim_ = std::make_unique<SimulatedKeys>(
+            1, [&](keysim::ServerConfig& config) { config.keys[0] = std::move(key); }, scenario);
+        const std::string path = sim_->DevicePath(0);
         ASSERT_LT(path.size(), sizeof keyPath_);
         std::memset(keyPath_, 0, sizeof keyPath_);
         std::memcpy(keyPath_, path.data(), path.size());
     }
-    keysim::KeyState Key() const { return sim_->Server().KeyStateSnapshot(0); }
+    keysim::KeyState Key() const { return sim_->KeyState(0); }
 
     // A file for the served key as it is now.
     void MakeFileForKey(size_t binSize) { content_ = ContentForKey(Key(), binSize); }
@@ -101,28 +88,22 @@ protected:
         return UpdateKeyFromFile(keyPath_, status_, context_, *record_, settings_);
     }
 
-    std::vector<keysim::TraceEvent> Requests() const { return keysim::Filter(sim_->Trace(), "set_feature", 0); }
-    Bytes Commands() const
-    {
-        Bytes commands;
-        for (const auto& request : Requests())
-            commands.push_back(request.report.at(1));
-        return commands;
-    }
+    std::vector<Bytes> Requests() const { return sim_->Requests(0); }
+    Bytes Commands() const { return sim_->Commands(0); }
     // The requests with one command byte, in order.
     std::vector<Bytes> RequestsOf(uint8_t command) const
     {
         std::vector<Bytes> out;
-        for (const auto& request : Requests())
-            if (request.report.at(1) == command)
-                out.push_back(request.report);
+        for (Bytes& request : Requests())
+            if (request.at(1) == command)
+                out.push_back(std::move(request));
         return out;
     }
 
     void ExpectNoPrompt() const { EXPECT_TRUE(prompts_.MessageBoxes().empty()); }
 
     TempFolder files_;
-    std::unique_ptr<keysim::ScopedSimulator> sim_;
+    std::unique_ptr<SimulatedKeys> sim_;
     keyclient::Lumo lumo_;
     keyclient::KeyPathBuffer keyPath_ = {};
     platform::ui::ScriptedPrompts prompts_;
@@ -145,7 +126,7 @@ TEST_F(ProvisioningTest, FileMadeForTheKeyProvisionsIt)
     EXPECT_EQ(context_.nCode, 0);
     EXPECT_EQ(context_.strMessage, "");
     ExpectNoPrompt();
-    EXPECT_EQ(Commands(), Concat({0xF2, 0x87}, CommandsAfterOpening(1000)));
+    EXPECT_EQ(Commands(), Concat({{0xF2, 0x87}, CommandsAfterOpening(1000)}));
     EXPECT_EQ(status_.texts, (std::vector<std::string>{"正在打开加密锁...", "正在更新的下载密钥...", "正在更新BIN文件...",
                                                        "正在更新ID...", "正在更新旧储存器数据...",
                                                        "正在更新28K储存器数据...", "正在更新密钥数据..."}));
@@ -171,7 +152,7 @@ TEST_F(ProvisioningTest, DownloadKeyUpdateCarriesSeventeenBytes)
     ASSERT_TRUE(Update());
     const auto updates = RequestsOf(0x94);
     ASSERT_EQ(updates.size(), 1u);
-    Bytes expected = Concat(ToBytes(content_.newKeyData), {content_.idData[0]});
+    Bytes expected = Concat({ToBytes(content_.newKeyData), {content_.idData[0]}});
     EXPECT_EQ(Slice(updates[0], 2, 17), expected);
     EXPECT_EQ(Slice(updates[0], 19, updates[0].size() - 19), Bytes(updates[0].size() - 19, 0));
 }
@@ -223,7 +204,7 @@ TEST_F(ProvisioningTest, DefaultCodeOpensWhenTheFilesCodeDoesNot)
 
     ASSERT_TRUE(Update()) << context_.strMessage;
     ExpectNoPrompt();
-    EXPECT_EQ(Commands(), Concat({0xF2, 0x87, 0x87}, CommandsAfterOpening(0x8000)));
+    EXPECT_EQ(Commands(), Concat({{0xF2, 0x87, 0x87}, CommandsAfterOpening(0x8000)}));
     const auto opens = RequestsOf(0x87);
     EXPECT_EQ(Slice(opens[0], 2, 16), Bytes(16, 0));
     EXPECT_EQ(keysim::ToHex(Slice(opens[1], 2, 8)), settings_.DefaultVerfCode);
@@ -239,7 +220,7 @@ TEST_F(ProvisioningTest, OverlongFileCodeIsSkippedWithoutSending)
     settings_.DefaultVerfCode = content_.verfCodeText;
     content_.verfCodeText += "0";
     ASSERT_TRUE(Update()) << context_.strMessage;
-    EXPECT_EQ(Commands(), Concat({0xF2, 0x87}, CommandsAfterOpening(0x8000)));
+    EXPECT_EQ(Commands(), Concat({{0xF2, 0x87}, CommandsAfterOpening(0x8000)}));
     EXPECT_EQ(keysim::ToHex(Slice(RequestsOf(0x87)[0], 2, 8)), settings_.DefaultVerfCode);
 }
 
@@ -264,7 +245,7 @@ TEST_F(ProvisioningTest, KeyThatNeitherCodeOpensIsInitialised)
     EXPECT_EQ(boxes[0].icon, platform::ui::PromptIcon::None);
     EXPECT_EQ(boxes[0].buttons, platform::ui::PromptButtons::Ok);
     EXPECT_EQ(commandsAtPrompt, (Bytes{0xF2, 0x87, 0x87}));
-    EXPECT_EQ(Commands(), Concat({0xF2, 0x87, 0x87, 0x20, 0x86, 0x87}, CommandsAfterOpening(0x8000)));
+    EXPECT_EQ(Commands(), Concat({{0xF2, 0x87, 0x87, 0x20, 0x86, 0x87}, CommandsAfterOpening(0x8000)}));
     ASSERT_GE(status_.texts.size(), 2u);
     EXPECT_EQ(status_.texts[0], "正在打开加密锁...");
     EXPECT_EQ(status_.texts[1], "在进行初始化操作...");
@@ -272,7 +253,7 @@ TEST_F(ProvisioningTest, KeyThatNeitherCodeOpensIsInitialised)
     EXPECT_EQ(Slice(RequestsOf(0x20)[0], 0, 4), (Bytes{0x02, 0x20, 0x00, 0x00}));
     const Bytes setKey = RequestsOf(0x86)[0];
     EXPECT_EQ(Slice(setKey, 2, 16), Bytes(16, 0xFF)) << "an empty old key";
-    EXPECT_EQ(Slice(setKey, 18, 16), Concat({'9', '4', '7'}, Bytes(13, 0xFF)));
+    EXPECT_EQ(Slice(setKey, 18, 16), Concat({{'9', '4', '7'}, Bytes(13, 0xFF)}));
 
     // The code the key answered to 0x86 is the one presented next.
     keysim::KeyState initialised = keysim::DefaultKeyState(0);
@@ -289,7 +270,7 @@ TEST_F(ProvisioningTest, InitialDownloadKeyComesFromTheSettings)
     settings_.InitialDownloadKey = "新key";
     prompts_.AnswerNextMessageBox();
     ASSERT_TRUE(Update()) << context_.strMessage;
-    EXPECT_EQ(Slice(RequestsOf(0x86)[0], 18, 16), Concat({0xD0, 0xC2, 'k', 'e', 'y'}, Bytes(11, 0xFF)));
+    EXPECT_EQ(Slice(RequestsOf(0x86)[0], 18, 16), Concat({{0xD0, 0xC2, 'k', 'e', 'y'}, Bytes(11, 0xFF)}));
 }
 
 // The BIN step: 0 bytes sends only the begin command, 0x7FFF bytes go in 248-byte
@@ -303,7 +284,7 @@ TEST_F(ProvisioningTest, BinStepFollowsBinLength)
         status_.texts.clear();
         ASSERT_TRUE(Update()) << context_.strMessage;
         const uint16_t binLength = content_.binLength;
-        EXPECT_EQ(Commands(), Concat({0xF2, 0x87}, CommandsAfterOpening(binLength)));
+        EXPECT_EQ(Commands(), Concat({{0xF2, 0x87}, CommandsAfterOpening(binLength)}));
 
         const bool carried = bin < 0x8000;
         const bool statusShown =
@@ -360,7 +341,7 @@ TEST_P(ProvisioningFailureTest, StopsAtTheFailingStepAndClosesTheKey)
 
     // The successful run's commands up to the failing request, then CloseKey only.
     const Bytes opening = c.initialise ? Bytes{0xF2, 0x87, 0x87, 0x20, 0x86, 0x87} : Bytes{0xF2, 0x87};
-    const Bytes all = Concat(opening, CommandsAfterOpening(600));
+    const Bytes all = Concat({opening, CommandsAfterOpening(600)});
     Bytes expected;
     size_t seen = 0;
     for (uint8_t command : all) {

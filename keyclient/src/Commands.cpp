@@ -41,6 +41,19 @@ int Lumo::OpenAndExchange(const CommandBuffer& request, int requestLength, Comma
     return Exchange(device, request, requestLength, answer, answerLength, keyPath);
 }
 
+int Lumo::RawCommand(uint8_t commandByte, int requestLength, CommandBuffer& answer, int answerLength,
+                     const KeyPathBuffer& keyPath)
+{
+    if (!EntryPointsBound())
+        return kNoKey;
+    const KeyHold hold;
+    if (!hold.Held())
+        return kNoKey;
+    CommandBuffer request{};
+    request[1] = commandByte;
+    return OpenAndExchange(request, requestLength, answer, answerLength, keyPath);
+}
+
 int Lumo::SendCommand(uint8_t commandByte, const uint8_t* payload, int payloadLength, uint8_t* data, int dataLength,
                       const KeyPathBuffer& keyPath)
 {
@@ -63,16 +76,8 @@ int Lumo::SendCommandNoData(uint8_t commandByte, uint8_t* data, int dataLength, 
 
 int Lumo::ReSet(const KeyPathBuffer& keyPath)
 {
-    if (!EntryPointsBound())
-        return kNoKey;
-    const KeyHold hold;
-    if (!hold.Held())
-        return kNoKey;
-    CommandBuffer request{};
     CommandBuffer answer{};
-    request[1] = command::ReSet;
-    request[2] = 0;
-    const int code = OpenAndExchange(request, 2, answer, 1, keyPath);
+    const int code = RawCommand(command::ReSet, 2, answer, 1, keyPath);  // the command and one zero byte
     if (code != kOk)
         return code;
     return answer[0] == 0 ? kOk : kResetRefused;
@@ -81,20 +86,12 @@ int Lumo::ReSet(const KeyPathBuffer& keyPath)
 int Lumo::GetChipID(ChipIdText& chipId, const KeyPathBuffer& keyPath)
 {
     uint8_t chip[16] = {};
-    int result = kNoKey;
-    if (EntryPointsBound()) {
-        const KeyHold hold;
-        if (hold.Held()) {
-            CommandBuffer request{};
-            CommandBuffer answer{};
-            request[1] = command::GetChipId;
-            result = OpenAndExchange(request, 1, answer, 17, keyPath);
-            if (result == kOk && answer[0] != protocol::kMarkerOk)
-                result = kBadChipMarker;
-            if (result == kOk)
-                std::memcpy(chip, answer + 1, sizeof chip);
-        }
-    }
+    CommandBuffer answer{};
+    int result = RawCommand(command::GetChipId, 1, answer, 17, keyPath);
+    if (result == kOk && answer[0] != protocol::kMarkerOk)
+        result = kBadChipMarker;
+    if (result == kOk)
+        std::memcpy(chip, answer + 1, sizeof chip);
     std::memset(chipId, 0, kChipIdTextSize);
     BytesToHex(chip, sizeof chip, chipId, kChipIdTextSize);
     return result;
@@ -102,15 +99,8 @@ int Lumo::GetChipID(ChipIdText& chipId, const KeyPathBuffer& keyPath)
 
 int Lumo::NT_GetIDVersion(int16_t& Version, const KeyPathBuffer& keyPath)
 {
-    if (!EntryPointsBound())
-        return kNoKey;
-    const KeyHold hold;
-    if (!hold.Held())
-        return kNoKey;
-    CommandBuffer request{};
     CommandBuffer answer{};
-    request[1] = command::GetIdVersion;
-    const int code = OpenAndExchange(request, 1, answer, 1, keyPath);
+    const int code = RawCommand(command::GetIdVersion, 1, answer, 1, keyPath);
     if (code == kOk)
         Version = answer[0];
     return code;
@@ -118,15 +108,8 @@ int Lumo::NT_GetIDVersion(int16_t& Version, const KeyPathBuffer& keyPath)
 
 int Lumo::GetID(int32_t& id_1, int32_t& id_2, const KeyPathBuffer& keyPath)
 {
-    if (!EntryPointsBound())
-        return kNoKey;
-    const KeyHold hold;
-    if (!hold.Held())
-        return kNoKey;
-    CommandBuffer request{};
     CommandBuffer answer{};
-    request[1] = command::GetId;
-    const int code = OpenAndExchange(request, 1, answer, 8, keyPath);
+    const int code = RawCommand(command::GetId, 1, answer, 8, keyPath);
     if (code != kOk)
         return code;
     const auto bigEndian = [&answer](int at) {
@@ -141,15 +124,8 @@ int Lumo::GetID(int32_t& id_1, int32_t& id_2, const KeyPathBuffer& keyPath)
 
 int Lumo::GetFuncVer(int16_t& Version, const KeyPathBuffer& keyPath)
 {
-    if (!EntryPointsBound())
-        return kNoKey;
-    const KeyHold hold;
-    if (!hold.Held())
-        return kNoKey;
-    CommandBuffer request{};
     CommandBuffer answer{};
-    request[1] = command::GetFuncVer;
-    const int code = OpenAndExchange(request, 1, answer, 2, keyPath);
+    const int code = RawCommand(command::GetFuncVer, 1, answer, 2, keyPath);
     if (code != kOk)
         return code;
     Version = answer[1];

@@ -78,6 +78,19 @@ bool ValidAnswerLength(int length)
     return length >= 0 && length <= static_cast<int>(kCommandBufferSize);
 }
 
+// What a feature report in either direction needs first: hid.dll's entry points
+// bound, a length in bounds (else ERROR_PROC_NOT_FOUND), and the device's
+// feature-report length from its capabilities.
+bool FeatureReportLength(HANDLE device, bool lengthInBounds, ULONG& reportLength)
+{
+    if (!HidBound() || !lengthInBounds) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return false;
+    }
+    const PreparsedData preparsed(device);
+    return preparsed.FeatureReportLength(reportLength);
+}
+
 bool ScsiPhase(HANDLE device, ScsiPassThroughBlock& block)
 {
     DWORD returned = 0;
@@ -90,13 +103,8 @@ bool ScsiPhase(HANDLE device, ScsiPassThroughBlock& block)
 
 bool Lumo::SendFeatureReport(HANDLE device, const CommandBuffer& request, int requestLength)
 {
-    if (!HidBound() || !ValidRequestLength(requestLength)) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        return false;
-    }
-    PreparsedData preparsed(device);
     ULONG reportLength = 0;
-    if (!preparsed.FeatureReportLength(reportLength))
+    if (!FeatureReportLength(device, ValidRequestLength(requestLength), reportLength))
         return false;
     uint8_t report[kReportBufferSize] = {};
     report[0] = protocol::kRequestReportId;
@@ -107,13 +115,8 @@ bool Lumo::SendFeatureReport(HANDLE device, const CommandBuffer& request, int re
 
 bool Lumo::ReceiveFeatureReport(HANDLE device, CommandBuffer& answer, int answerLength)
 {
-    if (!HidBound() || !ValidAnswerLength(answerLength)) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        return false;
-    }
-    PreparsedData preparsed(device);
     ULONG reportLength = 0;
-    if (!preparsed.FeatureReportLength(reportLength))
+    if (!FeatureReportLength(device, ValidAnswerLength(answerLength), reportLength))
         return false;
     uint8_t report[kReportBufferSize] = {};
     report[0] = protocol::kAnswerReportId;
@@ -175,10 +178,7 @@ int Lumo::Transact(const CommandBuffer& request, int requestLength, CommandBuffe
 {
     if (!EntryPointsBound())
         return kNoKey;
-    const HANDLE device = OpenDevice(keyPath);
-    if (device == INVALID_HANDLE_VALUE || device == nullptr)
-        return kNoKey;
-    const int code = Exchange(device, request, requestLength, answer, answerLength, keyPath);
+    const int code = OpenAndExchange(request, requestLength, answer, answerLength, keyPath);
     if (code != kOk)
         return code;
     return static_cast<int16_t>(static_cast<uint16_t>(answer[0] | (answer[1] << 8)));

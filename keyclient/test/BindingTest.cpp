@@ -1,8 +1,9 @@
 // Building client objects: the two system libraries, the load-failure message
 // boxes, and what operations do when the entry points are not bound.
-#include "SimulatedKeys.h"
+#include "PathBuffer.h"
 
 #include <keyclient/Lumo.h>
+#include <keysim/testing/SimulatedKeys.h>
 #include <platform/ansi.h>
 #include <platform/settings.h>
 
@@ -15,9 +16,9 @@
 namespace keyclient {
 namespace {
 
+using keysim::testing::SimulatedKeys;
+using keysim::testing::TempFolder;
 using test::Path;
-using test::SimulatedKeys;
-using test::TempFolder;
 
 struct ShownBox {
     std::string text;

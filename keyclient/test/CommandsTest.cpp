@@ -1,11 +1,12 @@
 // The client's commands against simulated keys, asserting on the requests that
 // went out.
-#include "SimulatedKeys.h"
+#include "PathBuffer.h"
 
 #include <keyclient/Lumo.h>
 #include <keysim/model/ClientCommands.h>
 #include <keysim/model/Hex.h>
 #include <keysim/model/StateFile.h>
+#include <keysim/testing/SimulatedKeys.h>
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,13 @@
 namespace keyclient {
 namespace {
 
-using test::Bytes;
-using test::Concat;
-using test::Fill;
+using keysim::testing::Bytes;
+using keysim::testing::Concat;
+using keysim::testing::Fill;
+using keysim::testing::SimulatedKeys;
+using keysim::testing::Slice;
+using keysim::testing::TempFolder;
 using test::Path;
-using test::SimulatedKeys;
-using test::Slice;
-using test::TempFolder;
 
 std::string HexOf(const std::array<uint8_t, 8>& code)
 {

@@ -1,8 +1,9 @@
 // Discovery, the two transports and the generic transaction, as seen on the wire.
-#include "SimulatedKeys.h"
+#include "PathBuffer.h"
 
 #include <keyclient/Lumo.h>
 #include <keysim/model/Hex.h>
+#include <keysim/testing/SimulatedKeys.h>
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,11 @@
 namespace keyclient {
 namespace {
 
-using test::Bytes;
-using test::Fill;
+using keysim::testing::Bytes;
+using keysim::testing::Fill;
+using keysim::testing::OtherDevice;
+using keysim::testing::SimulatedKeys;
 using test::Path;
-using test::SimulatedKeys;
-
-keysim::DeviceSpec OtherDevice(uint16_t vendor, uint16_t product)
-{
-    keysim::DeviceSpec device;
-    device.isKey = false;
-    device.vendorId = vendor;
-    device.productId = product;
-    return device;
-}
 
 TEST(Discovery, CountsOnlyAcceptedDevicesInEnumerationOrder)
 {

@@ -1,6 +1,6 @@
 // What a chip-ID program does with the key search and chip-ID read alone,
 // linked without the rest of the key library.
-#include "SimulatedKeys.h"
+#include <keysim/testing/SimulatedKeys.h>
 
 #include <keylib/KeyAccess.h>
 
@@ -11,7 +11,7 @@
 namespace keylib {
 namespace {
 
-using test::SimulatedKeys;
+using keysim::testing::SimulatedKeys;
 
 TEST(ChipIdProgram, ExactlyOneKeyThenItsChipId)
 {

@@ -1,5 +1,5 @@
 // Finding keys among the HID devices, opening them by path, and what went over the wire.
-#include "SimulatedKeys.h"
+#include <keysim/testing/SimulatedKeys.h>
 
 #include <keylib/KeyAccess.h>
 #include <keylib/KeyPath.h>
@@ -12,8 +12,8 @@
 namespace keylib {
 namespace {
 
-using test::OtherDevice;
-using test::SimulatedKeys;
+using keysim::testing::OtherDevice;
+using keysim::testing::SimulatedKeys;
 
 const std::string kZeroChipId(32, '0');
 

@@ -1,6 +1,6 @@
 // The identity and mode commands: the request bytes on the wire, the status
 // tests, and the answers' decoding.
-#include "SimulatedKeys.h"
+#include <keysim/testing/SimulatedKeys.h>
 
 #include <keylib/Lumo.h>
 
@@ -14,8 +14,8 @@
 namespace keylib {
 namespace {
 
-using test::Bytes;
-using test::SimulatedKeys;
+using keysim::testing::Bytes;
+using keysim::testing::SimulatedKeys;
 
 std::vector<uint8_t> Head(const std::vector<uint8_t>& report, size_t count)
 {

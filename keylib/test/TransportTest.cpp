@@ -1,6 +1,6 @@
 // Feature reports around the device's report length, the generic transaction and
 // its time-outs, and the block-size probe, as seen on the wire.
-#include "SimulatedKeys.h"
+#include <keysim/testing/SimulatedKeys.h>
 
 #include <keylib/FeatureReports.h>
 #include <keylib/KeyAccess.h>
@@ -16,8 +16,8 @@
 namespace keylib {
 namespace {
 
-using test::Bytes;
-using test::SimulatedKeys;
+using keysim::testing::Bytes;
+using keysim::testing::SimulatedKeys;
 
 using Request = std::array<uint8_t, 513>;
 

@@ -1,6 +1,10 @@
-// A fresh folder for one test, removed with everything in it afterwards.
+// A fresh folder for one test, removed with everything in it afterwards: the
+// shared one of the tests, under the name the update program's tests use.
 #pragma once
 
+#include <keysim/testing/TempFolder.h>
+
+// What this header gave before it forwarded, for the code that still counts on it.
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -8,28 +12,6 @@
 
 namespace updater::test {
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "upate-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using keysim::testing::TempFolder;
 
 }  // namespace updater::test

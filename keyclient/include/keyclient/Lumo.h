@@ -135,6 +135,12 @@ public:
 private:
     int Command(uint8_t commandByte, const uint8_t* payload, int payloadLength, uint8_t* data, int dataLength,
                 const KeyPathBuffer& keyPath);
+    // Under "ex_sim": a request of the command byte and requestLength - 1 zero bytes,
+    // its answer from byte 0 as the key gave it; -92 when the entry points are not
+    // bound, the semaphore is not taken or the key does not open.
+    int RawCommand(uint8_t commandByte, int requestLength, CommandBuffer& answer, int answerLength,
+                   const KeyPathBuffer& keyPath);
+    // Opens the key and exchanges (no semaphore, no status word): -92 when it does not open.
     int OpenAndExchange(const CommandBuffer& request, int requestLength, CommandBuffer& answer, int answerLength,
                         const KeyPathBuffer& keyPath);
 

@@ -1,8 +1,8 @@
 // lumo-keysim as a program: ready line, serving, SIGTERM, state saved.
-#include "TempFolder.h"
 #include "WireClient.h"
 
 #include <keysim/server/TraceReader.h>
+#include <keysim/testing/TempFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@
 
 namespace keysim::test {
 namespace {
+
+using keysim::testing::TempFolder;
 
 std::string ProgramPath()
 {

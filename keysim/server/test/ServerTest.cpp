@@ -1,9 +1,9 @@
-#include "TempFolder.h"
 #include "WireClient.h"
 
 #include <keysim/model/KeyState.h>
 #include <keysim/server/KeyServer.h>
 #include <keysim/server/TraceReader.h>
+#include <keysim/testing/TempFolder.h>
 
 #include <platform/KeysimWire.h>
 
@@ -16,6 +16,8 @@
 
 namespace keysim::test {
 namespace {
+
+using keysim::testing::TempFolder;
 
 namespace wire = keysim_wire;
 constexpr uint32_t kPid = 4242;

@@ -34,6 +34,7 @@ public:
     ScopedSimulator& operator=(const ScopedSimulator&) = delete;
 
     KeyServer& Server() { return *server_; }
+    const KeyServer& Server() const { return *server_; }
     const std::string& Directory() const { return directory_; }
     const std::string& TracePath() const { return tracePath_; }
     std::vector<TraceEvent> Trace() const { return ReadTraceFile(tracePath_); }

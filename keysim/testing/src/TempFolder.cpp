@@ -1,0 +1,23 @@
+#include <keysim/testing/TempFolder.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace keysim::testing {
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumo-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create a temporary folder");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace keysim::testing
