@@ -123,9 +123,33 @@ Scenario file, one fault a line ('#' comments):
   byte (for get_feature: the pending request's); delivered: the key still gets the
   report. Each applied fault is traced as event "fault".
 
-State file: "[key K]" sections with "name = value" lines (chip_id, id_1, id_2,
-id_version, version_ex, production_stamp, id_seed, hid_only, user_read_only,
-model_text, function_number, download_key, open).
+State file (--state): a "[key K]" section per key with "name = value" lines ('#'
+comments). A field left out keeps the key's default; an unknown field, a malformed
+value or a key that is not served stops the start. HEX is two hex digits a byte
+(spaces between bytes allowed), 0/1 a flag, N a decimal number. Saved on exit in
+this order:
+  chip_id             HEX, 16 bytes: the chip ID (0x53)
+  id_1, id_2          HEX, 4 bytes each, big-endian: the two IDs (0x02)
+  id_version          N 0..255: the ID version (0x01)
+  version_ex          N 0..255: the extended version (0x05)
+  production_stamp    HEX, 8 bytes: year-2000, month, day, hour, minute, second,
+                      serial number (2 bytes, big-endian) (0x0F)
+  id_seed             HEX, 8 bytes: the last seed given with 0x07 (the IDs' bytes)
+  hid_only            0/1: HID-only mode (0x55)
+  user_read_only      0/1: user memory read-only (0x56)
+  model_text          text (UTF-8): the model text (0xF2, at most 50 bytes)
+  function_number     N: the function number (0x8C)
+  download_key        HEX: the download key (default 16 bytes FF; 0x86, 0x94)
+  open                0/1: opened with 0x87 and not closed since
+  bin                 HEX: the BIN as received since the last 0x81 (0x80 blocks)
+  bin_encrypted       0/1: that 0x81 announced an encrypted BIN
+  bin_length          N 0..65535: the length last given with 0x97
+  download_key_extra  N 0..255: the 17th byte of the last 0x94
+  random_key          HEX, 16 bytes: the last random key exported with 0x99
+  random_key_exports  N: how many random keys were exported
+  area_0, area_1, area_2, area_3
+                      HEX, exactly 512, 16, 2048 and 28672 bytes: the memory areas
+                      (0x9D pages; area 1 is the ID)
 
 Trace line: {"pid":1234,"device":0,"event":"set_feature","report":"02 53 00 00"}
 events open, open_refused, close, set_feature, get_feature, scsi_write, scsi_read,
