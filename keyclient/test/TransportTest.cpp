@@ -154,6 +154,9 @@ TEST_F(ScsiTransport, DrivePathSendsTheRequestFromByte0AndReadsTheAnswer)
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(writes[0].report, Bytes("00 53"));  // L = request length + 1
     EXPECT_EQ(reads[0].report.size(), 17u);
+    // The command blocks: 16 bytes each, L (2) and the answer length (17) little-endian.
+    EXPECT_EQ(writes[0].cdb, Bytes("DD FE 00 02 00 00 00 00 00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(reads[0].cdb, Bytes("D1 FE 00 00 00 11 00 00 00 00 00 00 00 00 00 00"));
     EXPECT_TRUE(sim.Trace("set_feature").empty());
 }
 
@@ -163,7 +166,43 @@ TEST_F(ScsiTransport, WritePhaseCarriesTheWholeRequest)
     const auto writes = sim.Trace("scsi_write", 0);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].report, Bytes("00 87 01 23 45 67 89 AB CD EF 00 00 00 00 00 00 00 00"));
-    EXPECT_EQ(sim.Trace("scsi_read", 0)[0].report.size(), 2u);
+    EXPECT_EQ(writes[0].cdb, Bytes("DD FE 00 12 00 00 00 00 00 00 00 00 00 00 00 00"));  // L = 18
+    const auto reads = sim.Trace("scsi_read", 0);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].report.size(), 2u);
+    EXPECT_EQ(reads[0].cdb, Bytes("D1 FE 00 00 00 02 00 00 00 00 00 00 00 00 00 00"));
+}
+
+// The lengths in the command blocks take both bytes: the longest request (L = 256)
+// and the longest answer (256 bytes) carry a high byte of 1.
+TEST_F(ScsiTransport, CommandBlocksCarryBothLengthBytes)
+{
+    struct Case {
+        int data;
+        const char* writeCdb;
+        const char* readCdb;
+    };
+    const Case cases[] = {
+        {0, "DD FE 00 02 00 00 00 00 00 00 00 00 00 00 00 00", "D1 FE 00 00 00 02 00 00 00 00 00 00 00 00 00 00"},
+        {253, "DD FE 00 FF 00 00 00 00 00 00 00 00 00 00 00 00", "D1 FE 00 00 00 FF 00 00 00 00 00 00 00 00 00 00"},
+        {kMaxCommandData, "DD FE 00 00 01 00 00 00 00 00 00 00 00 00 00 00",
+         "D1 FE 00 00 00 00 01 00 00 00 00 00 00 00 00 00"},
+    };
+    const Path drive("\\\\.\\E:");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        std::vector<uint8_t> payload = Fill(static_cast<size_t>(c.data), 0x5A);
+        std::vector<uint8_t> answer(static_cast<size_t>(c.data) + 1, 0);
+        lumo.SendCommand(0x88, payload.data(), c.data, answer.data(), c.data, drive);
+        const auto writes = sim.Trace("scsi_write", 0);
+        const auto reads = sim.Trace("scsi_read", 0);
+        ASSERT_FALSE(writes.empty());
+        ASSERT_FALSE(reads.empty());
+        EXPECT_EQ(writes.back().report.size(), static_cast<size_t>(c.data) + 2);
+        EXPECT_EQ(writes.back().cdb, Bytes(c.writeCdb));
+        EXPECT_EQ(reads.back().report.size(), static_cast<size_t>(c.data) + 2);
+        EXPECT_EQ(reads.back().cdb, Bytes(c.readCdb));
+    }
 }
 
 TEST_F(ScsiTransport, FiveCharactersAreNoDrivePath)

@@ -20,6 +20,8 @@
 #include <fstream>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -152,7 +154,9 @@ struct KeyServer::Impl {
     Reply HandleSetFeature(DeviceRuntime& dev, uint32_t pid, const std::vector<uint8_t>& report);
     Reply HandleGetFeature(DeviceRuntime& dev, uint32_t pid, const std::vector<uint8_t>& buffer);
     Reply HandleScsi(DeviceRuntime& dev, uint32_t pid, const std::vector<uint8_t>& payload);
-    void Deliver(DeviceRuntime& dev, uint32_t pid, std::span<const uint8_t> report, const char* event);
+    // cdb: the command block that carried the report (SCSI), traced with it.
+    void Deliver(DeviceRuntime& dev, uint32_t pid, std::span<const uint8_t> report, const char* event,
+                 std::optional<std::span<const uint8_t>> cdb = {});
     void ApplyAnswerFaults(DeviceRuntime& dev, uint32_t pid, uint8_t command);
     const FaultRule* TakeFault(DeviceRuntime& dev, FaultKind kind, std::optional<uint8_t> command);
     void CountExchange(DeviceRuntime& dev, uint32_t pid);
@@ -478,9 +482,10 @@ void KeyServer::Impl::CountExchange(DeviceRuntime& dev, uint32_t pid)
     }
 }
 
-void KeyServer::Impl::Deliver(DeviceRuntime& dev, uint32_t pid, std::span<const uint8_t> report, const char* event)
+void KeyServer::Impl::Deliver(DeviceRuntime& dev, uint32_t pid, std::span<const uint8_t> report, const char* event,
+                              std::optional<std::span<const uint8_t>> cdb)
 {
-    trace->Write(pid, dev.index, event, report);
+    trace->Write(pid, dev.index, event, report, {}, cdb);
     KeyModel& model = ModelOf(dev);
     model.Receive(report.first(std::min<size_t>(report.size(), dev.reportLength)), dev.reportLength);
     dev.lastCommand = report.size() > 1 ? report[1] : 0;
@@ -565,6 +570,7 @@ Reply KeyServer::Impl::HandleScsi(DeviceRuntime& dev, uint32_t pid, const std::v
 {
     const bool dataIn = payload[0] != 0;
     const uint8_t* cdb = payload.data() + 2;
+    const std::span<const uint8_t> sentCdb(cdb, payload[1]);  // as long as the caller gave it
     const uint32_t dataLength = LoadLe32(payload.data() + 18);
     const std::span<const uint8_t> dataOut(payload.data() + kScsiFixedPayload, payload.size() - kScsiFixedPayload);
 
@@ -574,11 +580,11 @@ Reply KeyServer::Impl::HandleScsi(DeviceRuntime& dev, uint32_t pid, const std::v
                         cdb[4] == 0x00 && (uint32_t{cdb[5]} | (uint32_t{cdb[6]} << 8)) == dataLength;
     std::vector<uint8_t> reply{0x00};
     if (isWrite) {
-        Deliver(dev, pid, dataOut, "scsi_write");
+        Deliver(dev, pid, dataOut, "scsi_write", sentCdb);
     } else if (isRead) {
         std::vector<uint8_t> answer = ModelOf(dev).PendingAnswer(dev.reportLength);
         answer.resize(dataLength, 0);
-        trace->Write(pid, dev.index, "scsi_read", answer);
+        trace->Write(pid, dev.index, "scsi_read", answer, {}, sentCdb);
         reply.insert(reply.end(), answer.begin(), answer.end());
     } else {
         reply[0] = kScsiCheckCondition;

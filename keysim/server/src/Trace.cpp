@@ -34,7 +34,7 @@ void AppendJsonString(std::string& out, std::string_view text)
 }  // namespace
 
 std::string FormatTraceLine(uint32_t pid, int device, std::string_view event, std::span<const uint8_t> report,
-                            std::string_view fault)
+                            std::string_view fault, std::optional<std::span<const uint8_t>> cdb)
 {
     std::string line = "{\"pid\":" + std::to_string(pid) + ",\"device\":" + std::to_string(device) + ",\"event\":";
     AppendJsonString(line, event);
@@ -43,6 +43,10 @@ std::string FormatTraceLine(uint32_t pid, int device, std::string_view event, st
     if (!fault.empty()) {
         line += ",\"fault\":";
         AppendJsonString(line, fault);
+    }
+    if (cdb) {
+        line += ",\"cdb\":";
+        AppendJsonString(line, ToHex(*cdb, " "));
     }
     line += "}\n";
     return line;
@@ -64,11 +68,11 @@ TraceWriter::~TraceWriter()
 }
 
 void TraceWriter::Write(uint32_t pid, int device, std::string_view event, std::span<const uint8_t> report,
-                        std::string_view fault)
+                        std::string_view fault, std::optional<std::span<const uint8_t>> cdb)
 {
     if (fd_ < 0)
         return;
-    const std::string line = FormatTraceLine(pid, device, event, report, fault);
+    const std::string line = FormatTraceLine(pid, device, event, report, fault, cdb);
     std::lock_guard lock(mutex_);
     size_t done = 0;
     while (done < line.size()) {

@@ -130,6 +130,11 @@ TraceEvent ParseTraceLine(const std::string& line)
             haveReport = true;
         } else if (name == "fault" && isString) {
             event.fault = value;
+        } else if (name == "cdb" && isString) {
+            auto bytes = ParseHex(value);
+            if (!bytes)
+                throw std::runtime_error("trace line \"" + line + "\": bad cdb bytes");
+            event.cdb = std::move(*bytes);
         }
     });
     if (!havePid || !haveDevice || !haveEvent || !haveReport)

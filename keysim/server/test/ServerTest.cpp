@@ -2,6 +2,7 @@
 
 #include <keysim/model/KeyState.h>
 #include <keysim/server/KeyServer.h>
+#include <keysim/server/Trace.h>
 #include <keysim/server/TraceReader.h>
 #include <keysim/testing/TempFolder.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace keysim::test {
@@ -355,8 +357,32 @@ TEST_F(ServerTest, DriveSocketAnswersScsiBlocks)
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].report, request);
     EXPECT_EQ(writes[0].pid, 9u);
-    ASSERT_EQ(Filter(events, "scsi_read", 1).size(), 1u);
-    EXPECT_EQ(Filter(events, "scsi_read", 1)[0].report.size(), 17u);
+    EXPECT_EQ(writes[0].line, "{\"pid\":9,\"device\":1,\"event\":\"scsi_write\",\"report\":\"00 53\","
+                              "\"cdb\":\"DD FE 00 02 00\"}");
+    const auto reads = Filter(events, "scsi_read", 1);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].report.size(), 17u);
+    EXPECT_EQ(reads[0].cdb, (std::vector<uint8_t>{0xD1, 0xFE, 0x00, 0x00, 0x00, 0x11, 0x00}));
+    for (const auto& event : events) {
+        if (event.event != "scsi_write" && event.event != "scsi_read") {
+            EXPECT_EQ(event.line.find("cdb"), std::string::npos) << event.line;
+        }
+    }
+}
+
+TEST(TraceLine, CommandBlockIsReadBackAndCheckedLikeTheReport)
+{
+    const TraceEvent scsi = ParseTraceLine(
+        "{\"pid\":7,\"device\":2,\"event\":\"scsi_read\",\"report\":\"20 01\",\"cdb\":\"D1 FE 00 00 00 02 00\"}");
+    EXPECT_EQ(scsi.report, (std::vector<uint8_t>{0x20, 0x01}));
+    EXPECT_EQ(scsi.cdb, (std::vector<uint8_t>{0xD1, 0xFE, 0x00, 0x00, 0x00, 0x02, 0x00}));
+    EXPECT_TRUE(ParseTraceLine("{\"pid\":7,\"device\":0,\"event\":\"set_feature\",\"report\":\"02 53\"}").cdb.empty());
+    for (const char* bad : {"{\"pid\":7,\"device\":0,\"event\":\"scsi_write\",\"report\":\"00\",\"cdb\":\"DD F\"}",
+                            "{\"pid\":7,\"device\":0,\"event\":\"scsi_write\",\"report\":\"00\",\"cdb\":\"XY\"}"})
+        EXPECT_THROW(ParseTraceLine(bad), std::runtime_error) << bad;
+    const std::vector<uint8_t> cdb = {0xDD, 0xFE, 0x00, 0x01, 0x00};
+    EXPECT_EQ(FormatTraceLine(1, 0, "scsi_write", std::vector<uint8_t>{0x00}, {}, cdb),
+              "{\"pid\":1,\"device\":0,\"event\":\"scsi_write\",\"report\":\"00\",\"cdb\":\"DD FE 00 01 00\"}\n");
 }
 
 TEST_F(ServerTest, StopRemovesSocketsAndSavesState)

@@ -19,6 +19,7 @@ struct TraceEvent {
     std::string event;            // open, open_refused, close, set_feature, get_feature, scsi_write, scsi_read, fault
     std::vector<uint8_t> report;  // the bytes that crossed
     std::string fault;            // fault lines: the rule that applied
+    std::vector<uint8_t> cdb;     // scsi_write and scsi_read lines: the command block
     std::string line;             // the line as written
 };
 
