@@ -6,7 +6,8 @@
 set(LUMO_BIN_DIR ${PROJECT_BINARY_DIR}/bin)
 set(LUMO_SYSTEM_DIR_NAME lumo-system)
 set(LUMO_SYSTEM_DIR ${PROJECT_BINARY_DIR}/lib/${LUMO_SYSTEM_DIR_NAME})
-set(LUMO_INSTALL_SYSTEM_DIR ${CMAKE_INSTALL_LIBDIR}/${LUMO_SYSTEM_DIR_NAME})
+# Fixed (not the multiarch libdir): GetSystemDirectoryA finds it as bin/../lib/lumo-system.
+set(LUMO_INSTALL_SYSTEM_DIR lib/${LUMO_SYSTEM_DIR_NAME})
 
 set(LUMO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
 set(LUMO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
