@@ -7,10 +7,12 @@
 #include <keysim/model/Hex.h>
 #include <keysim/model/StateFile.h>
 #include <keysim/testing/SimulatedKeys.h>
+#include <platform/ansi.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -124,6 +126,49 @@ TEST_F(Commands, DownloadCodeAndModelText)
     EXPECT_EQ(cos[8], '\0');
     EXPECT_EQ(cos[49], '\0');
     EXPECT_EQ(sim.Commands(0), Bytes("7D F2"));
+}
+
+// The key holds its model text in the ANSI code page: a Chinese text set in UTF-8
+// reaches the client as GBK bytes, which GetCosInfo hands on as they came.
+TEST_F(Commands, ChineseModelTextArrivesInGbk)
+{
+    SimulatedKeys sim(1, [](keysim::ServerConfig& config) { config.keys[0].modelText = "加密锁型号 Lumo-16K"; });
+    CosInfoBuffer cos;
+    std::memset(cos, 'x', sizeof cos);
+    ASSERT_EQ(lumo.GetCosInfo(cos, Path()), kOk);
+    const std::vector<uint8_t> text(cos, cos + sizeof cos);
+    EXPECT_EQ(text, Concat({Bytes("BC D3 C3 DC CB F8 D0 CD BA C5"), Bytes("20 4C 75 6D 6F 2D 31 36 4B"), Fill(31, 0)}));
+    EXPECT_EQ(platform::ansi::FromAnsi(std::string(cos, strnlen(cos, sizeof cos))), "加密锁型号 Lumo-16K");
+    // The model name is found in the GBK text as in an ASCII one.
+    EXPECT_EQ(lumo.CheckBinSizeForModel(16384, Path()), kOk);
+    EXPECT_EQ(lumo.CheckBinSizeForModel(16385, Path()), kBinTooLargeForModel);
+}
+
+// The 50-byte field holds whole GBK characters: one that would pass its end is left
+// out, never sent in half.
+TEST_F(Commands, ModelTextFieldEndsOnACharacter)
+{
+    std::string chinese;
+    for (int i = 0; i < 26; ++i)
+        chinese += "锁";  // CB F8 in GBK
+    struct Case {
+        std::string model;
+        std::vector<uint8_t> field;
+    };
+    std::vector<uint8_t> locks;
+    for (int i = 0; i < 25; ++i)
+        locks.insert(locks.end(), {0xCB, 0xF8});
+    const Case cases[] = {
+        {chinese, locks},                                                          // 52 bytes: 25 characters
+        {"A" + chinese, Concat({Bytes("41"), Slice(locks, 0, 48), Fill(1, 0)})},  // the 25th would pass byte 50
+    };
+    for (const Case& c : cases) {
+        SimulatedKeys sim(1, [&](keysim::ServerConfig& config) { config.keys[0].modelText = c.model; });
+        CosInfoBuffer cos;
+        std::memset(cos, 'x', sizeof cos);
+        ASSERT_EQ(lumo.GetCosInfo(cos, Path()), kOk);
+        EXPECT_EQ(std::vector<uint8_t>(cos, cos + sizeof cos), c.field) << c.model;
+    }
 }
 
 TEST_F(Commands, OpenKeyAtSixteenAndSeventeenCharacters)

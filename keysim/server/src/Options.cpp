@@ -83,7 +83,8 @@ Options:
   --report-length N     FeatureReportByteLength of every device (default 256, 2..65536)
   --chip-id K=HEX       chip ID of key K (32 hex digits)
   --ids K=HEX8:HEX8     id_1 and id_2 of key K
-  --model K=TEXT        model text of key K (default "Lumo-32K")
+  --model K=TEXT        model text of key K, UTF-8 (default "Lumo-32K"); the key
+                        answers it in GBK, as a real key holds it
   --function K=N        function number of key K
   --drive K=LETTER      key K is also reached by the drive path "\\.\LETTER:" (socket drive-LETTER)
   --vid-pid K=VVVV:PPPP key K shows these vendor and product ids (hex; default 3689:8762)
@@ -137,7 +138,8 @@ this order:
   id_seed             HEX, 8 bytes: the last seed given with 0x07 (the IDs' bytes)
   hid_only            0/1: HID-only mode (0x55)
   user_read_only      0/1: user memory read-only (0x56)
-  model_text          text (UTF-8): the model text (0xF2, at most 50 bytes)
+  model_text          text (UTF-8): the model text; 0xF2 answers it in GBK, whole
+                        characters within 50 bytes
   function_number     N: the function number (0x8C)
   download_key        HEX: the download key (default 16 bytes FF; 0x86, 0x94)
   open                0/1: opened with 0x87 and not closed since
