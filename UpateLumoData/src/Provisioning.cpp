@@ -3,6 +3,7 @@
 
 #include <platform/ansi.h>
 #include <platform/ui/PromptService.h>
+#include <protocol/LumoProtocol.h>
 
 #include <cstddef>
 #include <cstring>
@@ -12,7 +13,7 @@ namespace updater {
 
 namespace {
 
-namespace command = keyclient::command;
+namespace command = protocol::cmd;
 using keyclient::Lumo;
 
 constexpr int kIdArea = 1;

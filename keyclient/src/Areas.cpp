@@ -1,11 +1,14 @@
 // The key's memory areas, written in pages of command 0x9D.
 #include <keyclient/Lumo.h>
+#include <protocol/LumoProtocol.h>
 
 #include <cstring>
 
 namespace keyclient {
 
 namespace {
+
+namespace cmd = protocol::cmd;
 
 constexpr size_t kLargestPageOffset = 0xFFFF;
 
@@ -29,7 +32,7 @@ int Lumo::WriteAreaBlock(const uint8_t* data, int KeyArea, int offset, int count
         return kBadArgument;
     uint8_t page[kAreaPageSize];
     FillPage(page, KeyArea, static_cast<size_t>(static_cast<uint16_t>(offset)), data, count);
-    return SendCommand(command::WriteArea, page, kAreaPageSize, nullptr, 0, keyPath);
+    return SendCommand(cmd::WriteArea, page, kAreaPageSize, nullptr, 0, keyPath);
 }
 
 int Lumo::WriteArea(int KeyArea, const uint8_t* data, size_t dataSize, const KeyPathBuffer& keyPath)
@@ -45,7 +48,7 @@ int Lumo::WriteArea(int KeyArea, const uint8_t* data, size_t dataSize, const Key
         // At the end of the data an empty page asks whether the area ends there; it reads nothing.
         uint8_t page[kAreaPageSize];
         FillPage(page, KeyArea, offset, atDataEnd ? nullptr : data + offset, atDataEnd ? 0 : kAreaPageData);
-        const int result = SendCommand(command::WriteArea, page, kAreaPageSize, nullptr, 0, keyPath);
+        const int result = SendCommand(cmd::WriteArea, page, kAreaPageSize, nullptr, 0, keyPath);
         if (result == kAreaEnd)
             return kOk;
         if (result != kOk)

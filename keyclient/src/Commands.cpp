@@ -11,6 +11,8 @@ namespace keyclient {
 
 namespace {
 
+namespace cmd = protocol::cmd;
+
 bool ValidData(const void* buffer, int length)
 {
     return length >= 0 && length <= kMaxCommandData && (length == 0 || buffer != nullptr);
@@ -77,7 +79,7 @@ int Lumo::SendCommandNoData(uint8_t commandByte, uint8_t* data, int dataLength, 
 int Lumo::ReSet(const KeyPathBuffer& keyPath)
 {
     CommandBuffer answer{};
-    const int code = RawCommand(command::ReSet, 2, answer, 1, keyPath);  // the command and one zero byte
+    const int code = RawCommand(cmd::ReSet, 2, answer, 1, keyPath);  // the command and one zero byte
     if (code != kOk)
         return code;
     return answer[0] == 0 ? kOk : kResetRefused;
@@ -87,7 +89,7 @@ int Lumo::GetChipID(ChipIdText& chipId, const KeyPathBuffer& keyPath)
 {
     uint8_t chip[16] = {};
     CommandBuffer answer{};
-    int result = RawCommand(command::GetChipId, 1, answer, 17, keyPath);
+    int result = RawCommand(cmd::GetChipId, 1, answer, 17, keyPath);
     if (result == kOk && answer[0] != protocol::kMarkerOk)
         result = kBadChipMarker;
     if (result == kOk)
@@ -100,7 +102,7 @@ int Lumo::GetChipID(ChipIdText& chipId, const KeyPathBuffer& keyPath)
 int Lumo::NT_GetIDVersion(int16_t& Version, const KeyPathBuffer& keyPath)
 {
     CommandBuffer answer{};
-    const int code = RawCommand(command::GetIdVersion, 1, answer, 1, keyPath);
+    const int code = RawCommand(cmd::GetIdVersion, 1, answer, 1, keyPath);
     if (code == kOk)
         Version = answer[0];
     return code;
@@ -109,7 +111,7 @@ int Lumo::NT_GetIDVersion(int16_t& Version, const KeyPathBuffer& keyPath)
 int Lumo::GetID(int32_t& id_1, int32_t& id_2, const KeyPathBuffer& keyPath)
 {
     CommandBuffer answer{};
-    const int code = RawCommand(command::GetId, 1, answer, 8, keyPath);
+    const int code = RawCommand(cmd::GetId, 1, answer, 8, keyPath);
     if (code != kOk)
         return code;
     const auto bigEndian = [&answer](int at) {
@@ -125,7 +127,7 @@ int Lumo::GetID(int32_t& id_1, int32_t& id_2, const KeyPathBuffer& keyPath)
 int Lumo::GetFuncVer(int16_t& Version, const KeyPathBuffer& keyPath)
 {
     CommandBuffer answer{};
-    const int code = RawCommand(command::GetFuncVer, 1, answer, 2, keyPath);
+    const int code = RawCommand(cmd::GetFuncVer, 1, answer, 2, keyPath);
     if (code != kOk)
         return code;
     Version = answer[1];
@@ -141,7 +143,7 @@ bool Lumo::FuncVerIs255(const KeyPathBuffer& keyPath)
 int Lumo::GetDownloadCode(CodeText& downloadCode, const KeyPathBuffer& keyPath)
 {
     uint8_t code[8] = {};
-    const int result = SendCommandNoData(command::GetDownloadCode, code, sizeof code, keyPath);
+    const int result = SendCommandNoData(cmd::GetDownloadCode, code, sizeof code, keyPath);
     std::memset(downloadCode, 0, kCodeTextSize);
     BytesToHex(code, sizeof code, downloadCode, kCodeTextSize);
     return result;
@@ -149,7 +151,7 @@ int Lumo::GetDownloadCode(CodeText& downloadCode, const KeyPathBuffer& keyPath)
 
 int Lumo::GetCosInfo(CosInfoBuffer& cosInfo, const KeyPathBuffer& keyPath)
 {
-    return SendCommandNoData(command::GetCosInfo, reinterpret_cast<uint8_t*>(cosInfo),
+    return SendCommandNoData(cmd::GetCosInfo, reinterpret_cast<uint8_t*>(cosInfo),
                              static_cast<int>(kCosInfoSize), keyPath);
 }
 

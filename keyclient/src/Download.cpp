@@ -5,6 +5,7 @@
 #include "KeyHold.h"
 
 #include <keyclient/Lumo.h>
+#include <protocol/LumoProtocol.h>
 
 #include <climits>
 #include <cstring>
@@ -15,6 +16,8 @@
 namespace keyclient {
 
 namespace {
+
+namespace cmd = protocol::cmd;
 
 constexpr size_t kDownloadKeyField = 16;
 constexpr size_t kLongestCodeText = 16;
@@ -37,7 +40,7 @@ int Lumo::SetDownLodKey(const char* OldKey, const char* NewKey, CodeText& verfCo
     FillDownloadKeyField(fields, OldKey);
     FillDownloadKeyField(fields + kDownloadKeyField, NewKey);
     uint8_t code[8] = {};
-    const int result = SendCommand(command::SetDownLodKey, fields, sizeof fields, code, sizeof code, keyPath);
+    const int result = SendCommand(cmd::SetDownLodKey, fields, sizeof fields, code, sizeof code, keyPath);
     std::memset(verfCode, 0, kCodeTextSize);
     BytesToHex(code, sizeof code, verfCode, kCodeTextSize);
     return result;
@@ -50,12 +53,12 @@ int Lumo::OpenKey(const char* VerfCode, const KeyPathBuffer& keyPath)
         return kCodeTooLong;
     uint8_t field[16] = {};
     HexToBytes(text, field, sizeof field);
-    return SendCommand(command::OpenKey, field, sizeof field, nullptr, 0, keyPath);
+    return SendCommand(cmd::OpenKey, field, sizeof field, nullptr, 0, keyPath);
 }
 
 int Lumo::CloseKey(const KeyPathBuffer& keyPath)
 {
-    return SendCommandNoData(command::CloseKey, nullptr, 0, keyPath);
+    return SendCommandNoData(cmd::CloseKey, nullptr, 0, keyPath);
 }
 
 int Lumo::DownLoadData(bool bIsEnc, const uint8_t* Buf, int BufLen, const KeyPathBuffer& keyPath)
@@ -69,7 +72,7 @@ int Lumo::DownLoadData(bool bIsEnc, const uint8_t* Buf, int BufLen, const KeyPat
         return kNoKey;
 
     const uint8_t start = bIsEnc ? 1 : 0;
-    int result = Command(command::BeginDownLoad, &start, 1, nullptr, 0, keyPath);
+    int result = Command(cmd::BeginDownLoad, &start, 1, nullptr, 0, keyPath);
     if (result != kOk)
         return result;
 
@@ -79,7 +82,7 @@ int Lumo::DownLoadData(bool bIsEnc, const uint8_t* Buf, int BufLen, const KeyPat
         uint8_t block[1 + kPlainBlock];
         block[0] = static_cast<uint8_t>(m);
         std::memcpy(block + 1, Buf + offset, static_cast<size_t>(m));
-        result = Command(command::DownLoadBlock, block, m + 1, nullptr, 0, keyPath);
+        result = Command(cmd::DownLoadBlock, block, m + 1, nullptr, 0, keyPath);
         if (result != kOk)
             return result;
     }
@@ -89,7 +92,7 @@ int Lumo::DownLoadData(bool bIsEnc, const uint8_t* Buf, int BufLen, const KeyPat
 int Lumo::SetBinLength(uint16_t binLength, const KeyPathBuffer& keyPath)
 {
     const uint8_t length[3] = {static_cast<uint8_t>(binLength & 0xFF), static_cast<uint8_t>(binLength >> 8), 0};
-    return SendCommand(command::SetBinLength, length, sizeof length, nullptr, 0, keyPath);
+    return SendCommand(cmd::SetBinLength, length, sizeof length, nullptr, 0, keyPath);
 }
 
 int Lumo::CheckBinSizeForModel(uint32_t binSize, const KeyPathBuffer& keyPath)

@@ -1,5 +1,7 @@
 #include "ScsiBlock.h"
 
+#include <protocol/LumoProtocol.h>
+
 namespace keyclient {
 
 namespace {
@@ -27,8 +29,8 @@ ScsiPassThroughBlock MakeBlock(UCHAR dataIn, uint32_t length, uint32_t dataBuffe
 ScsiPassThroughBlock MakeScsiWriteBlock(uint32_t L, uint32_t dataBuffer)
 {
     ScsiPassThroughBlock block = MakeBlock(SCSI_IOCTL_DATA_OUT, L, dataBuffer);
-    block.sptd.Cdb[0] = 0xDD;
-    block.sptd.Cdb[1] = 0xFE;
+    block.sptd.Cdb[0] = protocol::scsi::WriteOperation;
+    block.sptd.Cdb[1] = protocol::scsi::Signature;
     block.sptd.Cdb[2] = 0x00;
     block.sptd.Cdb[3] = static_cast<UCHAR>(L & 0xFF);
     block.sptd.Cdb[4] = static_cast<UCHAR>((L >> 8) & 0xFF);
@@ -38,8 +40,8 @@ ScsiPassThroughBlock MakeScsiWriteBlock(uint32_t L, uint32_t dataBuffer)
 ScsiPassThroughBlock MakeScsiReadBlock(uint32_t length, uint32_t dataBuffer)
 {
     ScsiPassThroughBlock block = MakeBlock(SCSI_IOCTL_DATA_IN, length, dataBuffer);
-    block.sptd.Cdb[0] = 0xD1;
-    block.sptd.Cdb[1] = 0xFE;
+    block.sptd.Cdb[0] = protocol::scsi::ReadOperation;
+    block.sptd.Cdb[1] = protocol::scsi::Signature;
     block.sptd.Cdb[2] = 0x00;
     block.sptd.Cdb[3] = 0x00;
     block.sptd.Cdb[4] = 0x00;

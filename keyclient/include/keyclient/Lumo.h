@@ -40,26 +40,6 @@ inline constexpr int kMaxCommandData = 254;
 inline constexpr int kAreaPageData = 128;
 inline constexpr int kAreaPageSize = 132;
 
-// Command bytes only the dialog programs send, and the shared ones the client uses.
-namespace command {
-inline constexpr uint8_t GetIdVersion = 0x01;
-inline constexpr uint8_t GetId = 0x02;
-inline constexpr uint8_t ReSet = 0x20;
-inline constexpr uint8_t GetChipId = 0x53;
-inline constexpr uint8_t GetDownloadCode = 0x7D;
-inline constexpr uint8_t DownLoadBlock = 0x80;
-inline constexpr uint8_t BeginDownLoad = 0x81;
-inline constexpr uint8_t SetDownLodKey = 0x86;
-inline constexpr uint8_t OpenKey = 0x87;
-inline constexpr uint8_t CloseKey = 0x88;
-inline constexpr uint8_t GetFuncVer = 0x8C;
-inline constexpr uint8_t UpdateDownloadKey = 0x94;
-inline constexpr uint8_t SetBinLength = 0x97;
-inline constexpr uint8_t ExportRandomKey = 0x99;
-inline constexpr uint8_t WriteArea = 0x9D;
-inline constexpr uint8_t GetCosInfo = 0xF2;
-}  // namespace command
-
 // The largest BIN for each model name that can occur in the model text, in test order.
 struct ModelBinLimit {
     std::string_view modelName;

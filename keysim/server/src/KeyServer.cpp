@@ -574,9 +574,9 @@ Reply KeyServer::Impl::HandleScsi(DeviceRuntime& dev, uint32_t pid, const std::v
     const uint32_t dataLength = LoadLe32(payload.data() + 18);
     const std::span<const uint8_t> dataOut(payload.data() + kScsiFixedPayload, payload.size() - kScsiFixedPayload);
 
-    const bool isWrite = !dataIn && cdb[0] == 0xDD && cdb[1] == 0xFE && cdb[2] == 0x00 &&
+    const bool isWrite = !dataIn && cdb[0] == protocol::scsi::WriteOperation && cdb[1] == protocol::scsi::Signature && cdb[2] == 0x00 &&
                          (uint32_t{cdb[3]} | (uint32_t{cdb[4]} << 8)) == dataLength;
-    const bool isRead = dataIn && cdb[0] == 0xD1 && cdb[1] == 0xFE && cdb[2] == 0x00 && cdb[3] == 0x00 &&
+    const bool isRead = dataIn && cdb[0] == protocol::scsi::ReadOperation && cdb[1] == protocol::scsi::Signature && cdb[2] == 0x00 && cdb[3] == 0x00 &&
                         cdb[4] == 0x00 && (uint32_t{cdb[5]} | (uint32_t{cdb[6]} << 8)) == dataLength;
     std::vector<uint8_t> reply{0x00};
     if (isWrite) {
