@@ -1,4 +1,5 @@
 // Windows laid out in twips: controls placed at the screen's resolution.
+#include <platform/ui/Dialog.h>
 #include <platform/ui/Fonts.h>
 #include <platform/ui/TwipsWindow.h>
 
@@ -29,38 +30,6 @@ protected:
     }
 };
 
-class ControlText : public WindowText {
-public:
-    explicit ControlText(QWidget* widget) : widget_(widget) {}
-    void SetWindowText(const std::string& text) override
-    {
-        QString value = QString::fromStdString(text);
-        if (auto* edit = qobject_cast<QLineEdit*>(widget_)) {
-            edit->setText(value);
-            edit->setCursorPosition(0);
-        } else if (auto* label = qobject_cast<QLabel*>(widget_)) {
-            label->setText(value);
-        } else if (auto* button = qobject_cast<QPushButton*>(widget_)) {
-            button->setText(value);
-        }
-        if (widget_->isVisible())
-            widget_->repaint();
-    }
-    std::string GetWindowText() const override
-    {
-        if (auto* edit = qobject_cast<QLineEdit*>(widget_))
-            return edit->text().toStdString();
-        if (auto* label = qobject_cast<QLabel*>(widget_))
-            return label->text().toStdString();
-        if (auto* button = qobject_cast<QPushButton*>(widget_))
-            return button->text().toStdString();
-        return {};
-    }
-
-private:
-    QWidget* widget_;
-};
-
 }  // namespace
 
 int TwipsToPixels(int twips, double dotsPerInch) { return static_cast<int>(std::lround(twips * dotsPerInch / 1440.0)); }
@@ -68,7 +37,7 @@ int TwipsToPixels(int twips, double dotsPerInch) { return static_cast<int>(std::
 struct TwipsWindow::Impl {
     std::unique_ptr<FormWidget> form;
     std::map<std::string, QWidget*> widgets;
-    std::map<std::string, std::unique_ptr<ControlText>> texts;
+    std::map<std::string, std::unique_ptr<CWnd>> texts;  // set and read as a dialog's controls are
     std::map<std::string, std::function<void()>> clicks;
     TwipsWindowLayout layout;
     QWidget* firstTabStop = nullptr;
@@ -136,7 +105,7 @@ TwipsWindow::TwipsWindow(const TwipsWindowLayout& layout) : impl_(std::make_uniq
         widget->setObjectName(QString::fromStdString(control.name));
         widget->setFocusPolicy(control.kind == TwipsControlKind::Label ? Qt::NoFocus : Qt::StrongFocus);
         impl_->widgets[control.name] = widget;
-        impl_->texts[control.name] = std::make_unique<ControlText>(widget);
+        impl_->texts[control.name] = std::make_unique<CWnd>(widget);
         byTab.push_back(&control);
     }
     std::stable_sort(byTab.begin(), byTab.end(),
