@@ -2,6 +2,31 @@
 #include <platform/ui/ScriptedPrompts.h>
 
 namespace platform::ui {
+namespace {
+
+// One prompt: the next scripted answer, if any, goes into the record (which then
+// counts as expected), the record is kept, and the observer sees it outside the
+// lock, so that it may queue answers or prompt again.
+template <typename Record, typename Answer>
+void Prompt(std::mutex& mutex, std::deque<Answer>& answers, std::vector<Record>& records,
+            const std::function<void(const Record&)>& observerInForce, Record& record)
+{
+    std::function<void(const Record&)> observer;
+    {
+        std::lock_guard lock(mutex);
+        if (!answers.empty()) {
+            record.answer = answers.front();
+            record.expected = true;
+            answers.pop_front();
+        }
+        records.push_back(record);
+        observer = observerInForce;
+    }
+    if (observer)
+        observer(record);
+}
+
+}  // namespace
 
 void ScriptedPrompts::AnswerNextMessageBox(int answer)
 {
@@ -36,38 +61,14 @@ void ScriptedPrompts::OnFileDialog(std::function<void(const RecordedFileDialog&)
 int ScriptedPrompts::MessageBox(const std::string& text, const std::string& caption, UINT type)
 {
     RecordedMessageBox box{text, caption, type, IconOf(type), ButtonsOf(type), DismissAnswer(type), false};
-    std::function<void(const RecordedMessageBox&)> observer;
-    {
-        std::lock_guard lock(mutex_);
-        if (!messageAnswers_.empty()) {
-            box.answer = messageAnswers_.front();
-            box.expected = true;
-            messageAnswers_.pop_front();
-        }
-        messageBoxes_.push_back(box);
-        observer = messageObserver_;
-    }
-    if (observer)
-        observer(box);  // outside the lock: the observer may queue answers or prompt again
+    Prompt(mutex_, messageAnswers_, messageBoxes_, messageObserver_, box);
     return box.answer;
 }
 
 std::optional<std::string> ScriptedPrompts::OpenFileName(const OpenFileRequest& request)
 {
     RecordedFileDialog dialog{request, std::nullopt, false};
-    std::function<void(const RecordedFileDialog&)> observer;
-    {
-        std::lock_guard lock(mutex_);
-        if (!fileAnswers_.empty()) {
-            dialog.answer = fileAnswers_.front();
-            dialog.expected = true;
-            fileAnswers_.pop_front();
-        }
-        fileDialogs_.push_back(dialog);
-        observer = fileObserver_;
-    }
-    if (observer)
-        observer(dialog);
+    Prompt(mutex_, fileAnswers_, fileDialogs_, fileObserver_, dialog);
     return dialog.answer;
 }
 
