@@ -4,6 +4,7 @@
 
 #include <keysim/model/KeyState.h>
 #include <keysim/server/Scenario.h>
+#include <protocol/LumoProtocol.h>
 
 #include <cstdint>
 #include <optional>
@@ -15,8 +16,9 @@ namespace keysim {
 inline constexpr uint32_t kDefaultReportLength = 256;
 inline constexpr uint32_t kMinReportLength = 2;
 inline constexpr uint32_t kMaxReportLength = 65536;
-inline constexpr uint16_t kKeyVendorId = 0x3689;
-inline constexpr uint16_t kKeyProductId = 0x8762;
+// A simulated key has the first pair of ids that marks a key.
+inline constexpr uint16_t kKeyVendorId = protocol::kAcceptedDeviceIds[0].vendor;
+inline constexpr uint16_t kKeyProductId = protocol::kAcceptedDeviceIds[0].product;
 inline constexpr uint16_t kDeviceVersion = 0x0100;
 
 // One served HID device. Its place in ServerConfig::devices is its device index:
