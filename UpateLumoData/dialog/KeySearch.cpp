@@ -1,42 +1,12 @@
 #include "KeySearch.h"
 
+#include <keyclient/KeyHold.h>
 #include <platform/ansi.h>
-#include <platform/kernel.h>
-#include <protocol/LumoProtocol.h>
 
 #include <cstring>
 
 namespace updater {
 namespace {
-
-// One hold of the key semaphore "ex_sim" for the life of the object.
-class KeySemaphoreHold {
-public:
-    KeySemaphoreHold() : semaphore_(CreateSemaphoreA(nullptr, 1, 1, protocol::kSemaphoreName))
-    {
-        if (semaphore_ == nullptr || semaphore_ == INVALID_HANDLE_VALUE) {
-            semaphore_ = nullptr;
-            return;
-        }
-        const DWORD waited = WaitForSingleObject(semaphore_, INFINITE);
-        held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-    }
-    ~KeySemaphoreHold()
-    {
-        if (held_)
-            ReleaseSemaphore(semaphore_, 1, nullptr);
-        if (semaphore_ != nullptr)
-            CloseHandle(semaphore_);
-    }
-    KeySemaphoreHold(const KeySemaphoreHold&) = delete;
-    KeySemaphoreHold& operator=(const KeySemaphoreHold&) = delete;
-
-    bool Held() const { return held_; }
-
-private:
-    HANDLE semaphore_;
-    bool held_ = false;
-};
 
 bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
@@ -45,7 +15,7 @@ char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - '
 // The path of the key with the index, found under "ex_sim"; false when there is none.
 bool FindKeyWithIndex(keyclient::Lumo& lumo, int index, keyclient::KeyPathBuffer& keyPath)
 {
-    const KeySemaphoreHold hold;
+    const keyclient::KeyHold hold;
     std::memset(keyPath, 0, sizeof keyPath);
     if (!hold.Held())
         return false;

@@ -1,6 +1,6 @@
 // The generic command sender and the identity, reset and function-number commands.
 #include "EntryPoints.h"
-#include "KeyHold.h"
+#include <keyclient/KeyHold.h>
 
 #include <keyclient/Lumo.h>
 #include <protocol/LumoProtocol.h>

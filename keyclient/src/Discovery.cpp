@@ -1,7 +1,7 @@
 // Finding keys among the present HID interfaces, and opening a key by its KeyPath.
 #include "DeviceHandle.h"
 #include "EntryPoints.h"
-#include "KeyHold.h"
+#include <keyclient/KeyHold.h>
 
 #include <keyclient/Lumo.h>
 #include <protocol/LumoProtocol.h>

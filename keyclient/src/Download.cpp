@@ -2,7 +2,7 @@
 // search for the key that accepts a verification code.
 #include "DeviceHandle.h"
 #include "EntryPoints.h"
-#include "KeyHold.h"
+#include <keyclient/KeyHold.h>
 
 #include <keyclient/Lumo.h>
 #include <protocol/LumoProtocol.h>

@@ -1,4 +1,4 @@
-#include "KeyHold.h"
+#include <keyclient/KeyHold.h>
 
 #include <protocol/LumoProtocol.h>
 

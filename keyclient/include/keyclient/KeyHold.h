@@ -1,6 +1,7 @@
 // One hold of the system-wide key semaphore "ex_sim", from construction to
 // destruction: created or opened with initial and maximum count 1, waited for
-// without time-out, released by 1 and closed.
+// without time-out, released by 1 and closed. The client's operations take it
+// themselves; a caller that visits keys with FindDevice holds it around each visit.
 #pragma once
 
 #include <platform/kernel.h>
