@@ -587,6 +587,8 @@ Reply KeyServer::Impl::HandleScsi(DeviceRuntime& dev, uint32_t pid, const std::v
         trace->Write(pid, dev.index, "scsi_read", answer, {}, sentCdb);
         reply.insert(reply.end(), answer.begin(), answer.end());
     } else {
+        // A command block the key does not know: refused with a check condition, and traced.
+        trace->Write(pid, dev.index, "fault", dataOut, "unknown command block", sentCdb);
         reply[0] = kScsiCheckCondition;
         if (dataIn)
             reply.resize(1 + dataLength, 0);

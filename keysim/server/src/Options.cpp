@@ -156,7 +156,8 @@ this order:
 Trace line: {"pid":1234,"device":0,"event":"set_feature","report":"02 53 00 00"}
 events open, open_refused, close, set_feature, get_feature, scsi_write, scsi_read,
 fault (which adds "fault":"<the rule>"). scsi_write and scsi_read add the command
-block in the same hex: ..."report":"00 53","cdb":"DD FE 00 02 00"}.
+block in the same hex: ..."report":"00 53","cdb":"DD FE 00 02 00"}; so does the fault
+line of a command block the key does not know (answered with a check condition).
 )";
 }
 

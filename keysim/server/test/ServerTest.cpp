@@ -363,8 +363,12 @@ TEST_F(ServerTest, DriveSocketAnswersScsiBlocks)
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(reads[0].report.size(), 17u);
     EXPECT_EQ(reads[0].cdb, (std::vector<uint8_t>{0xD1, 0xFE, 0x00, 0x00, 0x00, 0x11, 0x00}));
+    // The refused block is traced as a fault with the block the caller gave.
+    const auto faults = Filter(events, "fault", 1);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].cdb, (std::vector<uint8_t>{0x12, 0, 0, 0, 36, 0}));
     for (const auto& event : events) {
-        if (event.event != "scsi_write" && event.event != "scsi_read") {
+        if (event.event != "scsi_write" && event.event != "scsi_read" && event.event != "fault") {
             EXPECT_EQ(event.line.find("cdb"), std::string::npos) << event.line;
         }
     }
