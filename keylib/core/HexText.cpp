@@ -98,7 +98,8 @@ std::string BytesToHex(std::span<const uint8_t> bytes, int32_t count)
 
 std::string BytesToHexAt(std::span<const uint8_t> bytes, int16_t count, int16_t start)
 {
-    if (static_cast<int32_t>(start) + count - 1 > kMaxInt16)
+    // The end of the range, start + count, is itself a 16-bit value.
+    if (static_cast<int32_t>(start) + count > kMaxInt16)
         throw std::overflow_error("BytesToHexAt: start index plus count beyond 32,767");
     std::string text;
     for (int32_t i = start; i < static_cast<int32_t>(start) + count; ++i) {

@@ -44,8 +44,9 @@ void FillBytes(std::vector<uint8_t>& Buf, int16_t pos, uint8_t val, int16_t size
 {
     if (size <= 0)
         return;
-    if (int32_t{pos} + size - 1 > kMaxInt16)
-        throw std::overflow_error("memset: index beyond 32,767");
+    // The end of the range, pos + size, is itself a 16-bit value.
+    if (int32_t{pos} + size > kMaxInt16)
+        throw std::overflow_error("memset: start index plus count beyond 32,767");
     for (int32_t i = pos; i < int32_t{pos} + size; ++i)
         Buf[Index(i, Buf.size())] = val;
 }

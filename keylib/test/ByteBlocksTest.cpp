@@ -63,6 +63,14 @@ TEST(LumoMemset, SetsTheRangeOnly)
     EXPECT_EQ(bytes, (Bytes{0, 0, 0xFF, 0xFF, 0xFF, 0x22, 0x22}));
     EXPECT_THROW(lumo.memset(bytes, -1, 0x22, 1), std::out_of_range);
     EXPECT_THROW(lumo.memset(bytes, 32767, 0x22, 2), std::overflow_error);
+
+    // pos + size is a 16-bit value: 32,768 overflows before anything is written.
+    Bytes large(32768, 0);
+    lumo.memset(large, 32760, 0x33, 7);
+    EXPECT_EQ(large[32766], 0x33);
+    EXPECT_THROW(lumo.memset(large, 32760, 0x44, 8), std::overflow_error);
+    EXPECT_EQ(large[32760], 0x33);
+    EXPECT_EQ(large[32767], 0x00);
 }
 
 TEST(LumoStringFromBuffer, CutsAtTheFirstNul)

@@ -40,6 +40,12 @@ TEST(BytesToHexAt, StartIndexAndBounds)
     EXPECT_THROW(BytesToHexAt(bytes, 2, 3), std::out_of_range);
     EXPECT_THROW(BytesToHexAt(bytes, 1, -1), std::out_of_range);
     EXPECT_THROW(BytesToHexAt(bytes, 2, 32767), std::overflow_error);
+
+    // start + count is a 16-bit value: 32,768 overflows even when the array holds every element.
+    const Bytes large(32768, 0xAB);
+    EXPECT_EQ(BytesToHexAt(large, 7, 32760), "ABABABABABABAB");
+    EXPECT_THROW(BytesToHexAt(large, 8, 32760), std::overflow_error);
+    EXPECT_THROW(BytesToHexAt(large, 1, 32767), std::overflow_error);
 }
 
 struct IntCase {

@@ -11,7 +11,8 @@ namespace keylib {
 inline constexpr size_t kKeyPathLength = 260;
 inline constexpr size_t kMaxDevicePathLength = 255;
 
-// The 260-character form of a device path of at most 255 characters.
+// The 260-character form of a device path of at most 255 characters (UTF-8
+// characters, so a non-ASCII path takes more than 260 bytes).
 std::string MakeKeyPath(std::string_view devicePath);
 
 // The path text up to its first NUL.
