@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,68 @@ TEST_F(ScsiTransport, FiveCharactersAreNoDrivePath)
     ChipIdText chip;
     EXPECT_EQ(lumo.GetChipID(chip, Path("\\\\.\\E")), kNoKey);  // goes to HID, where no such device exists
     EXPECT_TRUE(sim.Trace("scsi_write").empty());
+}
+
+}  // namespace
+}  // namespace keyclient
+
+namespace keyclient {
+namespace {
+
+// Over a drive path both lengths of every command are on the wire: the write phase
+// carries the request from byte 0 (request length + 1 bytes), the read phase asks
+// for exactly the command's answer length.
+TEST(ScsiLengths, EveryCommandSendsItsRequestAndAsksForItsAnswerLength)
+{
+    keysim::testing::SimulatedKeys sim(1, [](keysim::ServerConfig& config) { config.devices[0].drive = 'F'; });
+    Lumo lumo;
+    const Path drive("\\\\.\\F:");
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        uint8_t command;
+        size_t requestLength;
+        size_t answerLength;
+    };
+    int16_t version = 0;
+    int32_t id1 = 0;
+    int32_t id2 = 0;
+    ChipIdText chip;
+    CodeText code;
+    CosInfoBuffer cos;
+    const uint8_t page[16] = {};
+    const Case cases[] = {
+        {"NT_GetIDVersion", [&] { lumo.NT_GetIDVersion(version, drive); }, 0x01, 1, 1},
+        {"GetID", [&] { lumo.GetID(id1, id2, drive); }, 0x02, 1, 8},
+        {"ReSet", [&] { lumo.ReSet(drive); }, 0x20, 2, 1},
+        {"GetChipID", [&] { lumo.GetChipID(chip, drive); }, 0x53, 1, 17},
+        {"GetDownloadCode", [&] { lumo.GetDownloadCode(code, drive); }, 0x7D, 1, 10},
+        {"DownLoadData", [&] { lumo.DownLoadData(true, nullptr, 0, drive); }, 0x81, 2, 2},
+        {"SetDownLodKey", [&] { lumo.SetDownLodKey("", "", code, drive); }, 0x86, 33, 10},
+        {"OpenKey", [&] { lumo.OpenKey("00", drive); }, 0x87, 17, 2},
+        {"CloseKey", [&] { lumo.CloseKey(drive); }, 0x88, 1, 2},
+        {"GetFuncVer", [&] { lumo.GetFuncVer(version, drive); }, 0x8C, 1, 2},
+        {"SetBinLength", [&] { lumo.SetBinLength(300, drive); }, 0x97, 4, 2},
+        {"WriteAreaBlock", [&] { lumo.WriteAreaBlock(page, 1, 0, 16, drive); }, 0x9D, 133, 2},
+        {"GetCosInfo", [&] { lumo.GetCosInfo(cos, drive); }, 0xF2, 1, 52},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t writesBefore = sim.Trace("scsi_write", 0).size();
+        const size_t readsBefore = sim.Trace("scsi_read", 0).size();
+        c.call();
+        const auto writes = sim.Trace("scsi_write", 0);
+        const auto reads = sim.Trace("scsi_read", 0);
+        ASSERT_EQ(writes.size(), writesBefore + 1);
+        ASSERT_EQ(reads.size(), readsBefore + 1);
+        const auto& request = writes.back().report;
+        ASSERT_EQ(request.size(), c.requestLength + 1);
+        EXPECT_EQ(request[0], 0);  // the report-id place goes out unchanged
+        EXPECT_EQ(request[1], c.command);
+        EXPECT_EQ(writes.back().cdb[3], static_cast<uint8_t>(c.requestLength + 1));
+        EXPECT_EQ(reads.back().cdb[5], static_cast<uint8_t>(c.answerLength));
+        EXPECT_EQ(reads.back().report.size(), c.answerLength);
+    }
 }
 
 }  // namespace
