@@ -49,6 +49,9 @@ struct DeviceRuntime {
     std::optional<int64_t> unplugAfter;
     std::string unplugRule;
     bool unplugged = false;
+    // Open handles, as the share modes count them: many that share, or one that shares nothing.
+    int sharedOpens = 0;
+    bool exclusiveOpen = false;
     uint64_t exchanges = 0;
     uint8_t lastCommand = 0;
 };
@@ -149,7 +152,7 @@ struct KeyServer::Impl {
     void Serve(Connection& connection);
 
     // Frame handlers; called with stateMutex held.
-    Reply HandleOpen(int device, const std::vector<uint8_t>& payload, uint32_t& pid);
+    Reply HandleOpen(int device, const std::vector<uint8_t>& payload, uint32_t& pid, bool& exclusive);
     Reply HandleFrame(int device, bool drive, uint32_t pid, uint8_t op, const std::vector<uint8_t>& payload);
     Reply HandleSetFeature(DeviceRuntime& dev, uint32_t pid, const std::vector<uint8_t>& report);
     Reply HandleGetFeature(DeviceRuntime& dev, uint32_t pid, const std::vector<uint8_t>& buffer);
@@ -340,6 +343,7 @@ void KeyServer::Impl::Serve(Connection& connection)
 {
     const int fd = connection.fd.Get();
     bool opened = false;
+    bool exclusive = false;
     uint32_t pid = 0;
     std::vector<uint8_t> payload;
     for (;;) {
@@ -358,7 +362,7 @@ void KeyServer::Impl::Serve(Connection& connection)
         {
             std::lock_guard lock(stateMutex);
             if (!opened) {
-                reply = (op == static_cast<uint8_t>(wire::Op::Open)) ? HandleOpen(connection.device, payload, pid)
+                reply = (op == static_cast<uint8_t>(wire::Op::Open)) ? HandleOpen(connection.device, payload, pid, exclusive)
                                                                      : CloseConnection();
                 opened = !reply.close && reply.error == 0;
             } else {
@@ -378,17 +382,23 @@ void KeyServer::Impl::Serve(Connection& connection)
     }
     if (opened) {
         std::lock_guard lock(stateMutex);
+        DeviceRuntime& dev = devices[static_cast<size_t>(connection.device)];
+        if (exclusive)
+            dev.exclusiveOpen = false;
+        else
+            --dev.sharedOpens;
         trace->Write(pid, connection.device, "close", {});
     }
     // The peer sees the end at once; the descriptor itself is closed when the thread is joined.
     ::shutdown(fd, SHUT_RDWR);
 }
 
-Reply KeyServer::Impl::HandleOpen(int device, const std::vector<uint8_t>& payload, uint32_t& pid)
+Reply KeyServer::Impl::HandleOpen(int device, const std::vector<uint8_t>& payload, uint32_t& pid, bool& exclusive)
 {
     if (payload.size() != 12)
         return CloseConnection();
     pid = LoadLe32(payload.data());
+    exclusive = (LoadLe32(payload.data() + 8) & (FILE_SHARE_READ | FILE_SHARE_WRITE)) == 0;
     DeviceRuntime& dev = devices[static_cast<size_t>(device)];
     if (dev.unplugged)
         return Error(ERROR_DEVICE_NOT_CONNECTED);
@@ -397,6 +407,16 @@ Reply KeyServer::Impl::HandleOpen(int device, const std::vector<uint8_t>& payloa
         trace->Write(pid, device, "open_refused", {});
         return Error(ERROR_SHARING_VIOLATION);
     }
+    // As a hidraw node's locks: an open that shares nothing waits for no other handle
+    // and lets none in beside it.
+    if (dev.exclusiveOpen || (exclusive && dev.sharedOpens > 0)) {
+        trace->Write(pid, device, "open_refused", {});
+        return Error(ERROR_SHARING_VIOLATION);
+    }
+    if (exclusive)
+        dev.exclusiveOpen = true;
+    else
+        ++dev.sharedOpens;
     trace->Write(pid, device, "open", {});
     return Done();
 }
@@ -633,16 +653,19 @@ void KeyServer::Impl::Stop()
     }
     listeners.clear();
     ::unlink(PathOf(wire::kDeviceListName).c_str());
-    try {
-        SaveState();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "lumo-keysim: %s\n", e.what());
-    }
+    SaveState();  // last: a state that cannot be saved is reported once all else has stopped
 }
 
 KeyServer::KeyServer(ServerConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
 
-KeyServer::~KeyServer() { Stop(); }
+KeyServer::~KeyServer()
+{
+    try {
+        impl_->Stop();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lumo-keysim: %s\n", e.what());
+    }
+}
 
 void KeyServer::Start()
 {

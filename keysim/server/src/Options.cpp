@@ -80,7 +80,7 @@ Options:
   --trace FILE          append one JSON line per open, close, report, SCSI block, fault
   --scenario FILE       faults to inject (format below)
   --state FILE          load the keys' state at start (when the file exists), save it on exit
-  --report-length N     FeatureReportByteLength of every device (default 256, 2..65536)
+  --report-length N     FeatureReportByteLength of every device (default 256, 2..65535)
   --chip-id K=HEX       chip ID of key K (32 hex digits)
   --ids K=HEX8:HEX8     id_1 and id_2 of key K
   --model K=TEXT        model text of key K, UTF-8 (default "Lumo-32K"); the key
@@ -104,7 +104,8 @@ The key: a request is feature report 2 (command byte in byte 1, data from byte 2
 the next get_feature of report 1 returns its answer, answer byte 0 in the report-id
 place. A command the key does not know is answered with bytes 0-1 = FF FF (status -1).
 A get_feature returns the last answer again; before any request it is all zeros.
-A get_feature answers at most FeatureReportByteLength bytes. Report ids other than
+A get_feature answers at most FeatureReportByteLength bytes. Opens follow the share
+modes: an open that shares nothing is refused beside any other, and refuses others. Report ids other than
 2 (set) and 1 (get) are refused with error 87.
 SCSI on drive-LETTER: CDB DD FE 00 lenLo lenHi with the request bytes (byte 0 = 0,
 byte 1 the command) as data out; CDB D1 FE 00 00 00 lenLo lenHi reads the answer.

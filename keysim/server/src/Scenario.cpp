@@ -1,4 +1,5 @@
 #include <keysim/server/Scenario.h>
+#include <keysim/server/ServerConfig.h>
 
 #include <charconv>
 #include <fstream>
@@ -81,12 +82,12 @@ Scenario ParseScenario(const std::string& text)
             next = 3;
         } else if (fault == "report_length") {
             rule.kind = FaultKind::ReportLength;
-            rule.value = needNumber(2, 2, 65536);
+            rule.value = needNumber(2, kMinReportLength, kMaxReportLength);
             rule.count = kCountAlways;
             next = 3;
         } else if (fault == "short") {
             rule.kind = FaultKind::Short;
-            rule.value = needNumber(2, 0, 65536);
+            rule.value = needNumber(2, 0, kMaxReportLength);
             next = 3;
         } else if (fault == "unplug_after") {
             rule.kind = FaultKind::UnplugAfter;

@@ -132,6 +132,16 @@ TEST(Program, ServesUntilSigtermAndSavesState)
     EXPECT_EQ(again.Terminate(), 0);
 }
 
+TEST(Program, AStateThatCannotBeSavedIsAFailedExit)
+{
+    TempFolder folder;
+    // No such folder: nothing to load at the start, and nowhere to save at the end.
+    Program program({"--dir", folder.File("sim"), "--state", folder.File("gone/state.txt")});
+    ASSERT_EQ(program.ReadLine(), "ready\n");
+    EXPECT_NE(program.Terminate(), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("sim") + "/hid-0"));  // stopped all the same
+}
+
 TEST(Program, BadOptionExitsWithAMessage)
 {
     Program program({"--keys", "many"});

@@ -49,6 +49,7 @@ TEST(Scenario, MalformedLinesAreErrors)
         "0 get_feature error x",
         "0 status 40000",
         "0 report_length 1",
+        "0 report_length 65536",  // FeatureReportByteLength is 16 bits
         "0 short -1",
         "0 held count 2",
         "0 no_marker command 53",

@@ -56,8 +56,13 @@ public:
         if (report == nullptr || length == 0 || length > kMaxReportLength)
             return Fail(ERROR_INVALID_PARAMETER);
         std::vector<uint8_t> buffer(report, report + length);
-        if (node_->Ioctl(HIDIOCSFEATURE(static_cast<unsigned>(length)), buffer.data()) < 0)
+        int sent = node_->Ioctl(HIDIOCSFEATURE(static_cast<unsigned>(length)), buffer.data());
+        if (sent < 0)
             return FailWithErrno(errno);
+        // The kernel answers with the bytes the device took: fewer than the whole
+        // report is a report that did not go out.
+        if (sent > 0 && static_cast<size_t>(sent) < length)
+            return Fail(ERROR_IO_DEVICE);
         return true;
     }
 

@@ -22,6 +22,8 @@ using keysim_wire::Op;
 
 // A simulator that does not answer within this time is treated as gone.
 constexpr int kReplyTimeoutSeconds = 60;
+// How long a close waits for the simulator to take note of it.
+constexpr int kCloseWaitSeconds = 5;
 constexpr size_t kScsiCdbField = 16;
 
 void PutU32(std::vector<uint8_t>& out, uint32_t value)
@@ -41,7 +43,21 @@ uint16_t GetU16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | 
 class Connection {
 public:
     explicit Connection(int fd) : fd_(fd) {}
-    ~Connection() { ::close(fd_); }
+    // A close is over when the simulator has seen it, as a device node's close is over
+    // when close(2) returns: the handle's share lock is gone and its close traced.
+    ~Connection()
+    {
+        if (!broken_ && ::shutdown(fd_, SHUT_WR) == 0) {
+            timeval timeout{kCloseWaitSeconds, 0};
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            uint8_t rest[64];
+            ssize_t got;
+            do
+                got = ::recv(fd_, rest, sizeof rest, 0);
+            while (got > 0 || (got < 0 && errno == EINTR));
+        }
+        ::close(fd_);
+    }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 

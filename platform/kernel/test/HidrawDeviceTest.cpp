@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -59,7 +60,7 @@ protected:
             size_t length = _IOC_SIZE(request);
             if (_IOC_NR(request) == 0x06) {
                 sent_.assign(bytes, bytes + length);
-                return static_cast<int>(length);
+                return static_cast<int>(std::min(length, setTakes_));
             }
             size_t count = std::min(length, answer_.size());
             std::memcpy(bytes, answer_.data(), count);
@@ -75,6 +76,7 @@ protected:
     std::vector<uint8_t> answer_ = {0x01, 0x20, 0x30};
     std::vector<uint8_t> sent_;
     int featureErrno_ = 0;
+    size_t setTakes_ = SIZE_MAX;  // how many bytes of a set report the device takes
 };
 
 TEST_F(HidrawDeviceTest, OpensReadWriteWithASharedLockHeldUntilClosed)
@@ -188,6 +190,21 @@ TEST_F(HidrawDeviceTest, FeatureReportErrorsBecomeThePlatformsCodes)
     uint8_t status = 0;
     EXPECT_FALSE(device->ScsiCommand(report, 1, true, nullptr, 0, status));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_FUNCTION);
+    CloseHandle(handle);
+}
+
+TEST_F(HidrawDeviceTest, ASetReportTheDeviceTookOnlyInPartFails)
+{
+    HANDLE handle = Open();
+    auto device = platform::DeviceFromHandle(handle);
+    ASSERT_NE(device, nullptr);
+    const uint8_t request[5] = {0x02, 0x53, 0x00, 0x00, 0x00};
+    setTakes_ = 3;
+    SetLastError(0);
+    EXPECT_FALSE(device->SetFeature(request, sizeof request));
+    EXPECT_EQ(GetLastError(), ERROR_IO_DEVICE);
+    setTakes_ = sizeof request;
+    EXPECT_TRUE(device->SetFeature(request, sizeof request));
     CloseHandle(handle);
 }
 

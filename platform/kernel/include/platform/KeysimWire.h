@@ -20,7 +20,9 @@ inline constexpr const char* kDrivePrefix = "drive-";
 
 enum class Op : uint8_t {
     // payload: u32 process id, u32 desired access, u32 share mode.
-    // error ERROR_SHARING_VIOLATION when the device is held elsewhere, ERROR_DEVICE_NOT_CONNECTED when unplugged.
+    // error ERROR_SHARING_VIOLATION when the device is held elsewhere or the share modes refuse the open
+    // (one that shares nothing stands alone, as a hidraw node's locks), ERROR_DEVICE_NOT_CONNECTED when unplugged.
+    // The simulator answers a closed connection by closing its side, once the close is traced.
     Open = 1,
     // reply payload: u16 vendor id, u16 product id, u16 version number.
     Attributes = 2,

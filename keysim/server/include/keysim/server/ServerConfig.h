@@ -15,7 +15,8 @@ namespace keysim {
 
 inline constexpr uint32_t kDefaultReportLength = 256;
 inline constexpr uint32_t kMinReportLength = 2;
-inline constexpr uint32_t kMaxReportLength = 65536;
+// FeatureReportByteLength is a 16-bit field: a longer report could not be described.
+inline constexpr uint32_t kMaxReportLength = 65535;
 // A simulated key has the first pair of ids that marks a key.
 inline constexpr uint16_t kKeyVendorId = protocol::kAcceptedDeviceIds[0].vendor;
 inline constexpr uint16_t kKeyProductId = protocol::kAcceptedDeviceIds[0].product;
