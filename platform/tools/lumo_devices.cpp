@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kUdevRule = "packaging/70-lumo-key.rules";
+constexpr const char* kUdevRule = "70-lumo-key.rules";
 
 struct DeviceListHandle {
     HDEVINFO list;
@@ -141,9 +141,10 @@ int main(int argc, char** argv)
 
     std::printf("%zu HID device(s), %d key(s) that can be opened\n", paths.size(), keys);
     if (permissionMissing)
-        std::printf("A device could not be opened for lack of permission: install the udev rule\n"
-                    "  sudo cp %s /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger\n"
-                    "then unplug and replug the key (or run cmake --install, which installs it).\n",
-                    kUdevRule);
+        std::printf("A device could not be opened for lack of permission: install the udev rule %s\n"
+                    "(packaging/ in the source tree; sudo cmake --install puts it into /etc/udev/rules.d):\n"
+                    "  sudo cp packaging/%s /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger\n"
+                    "then unplug and replug the key.\n",
+                    kUdevRule, kUdevRule);
     return 0;
 }
