@@ -46,7 +46,7 @@ public:
     {
     }
 
-    // Steps 1 to 11; false at the first step that fails.
+    // Steps 1 to 11; false at the first step that fails, true when the last one left nCode 0.
     bool Run()
     {
         uint8_t cosInfo[keyclient::kCosInfoSize] = {};
@@ -155,11 +155,8 @@ bool UpdateKeyFromFile(const keyclient::KeyPathBuffer& keyPath, StatusSink& stat
 {
     if (context.pLumo == nullptr)
         throw std::invalid_argument("UpdateKeyFromFile: the update context names no key client");
-    {
-        KeyCloser closer(*context.pLumo, keyPath);
-        Sequence(keyPath, status, context, record, settings).Run();
-    }
-    return context.nCode == keyclient::kOk;
+    const KeyCloser closer(*context.pLumo, keyPath);
+    return Sequence(keyPath, status, context, record, settings).Run();
 }
 
 }  // namespace updater
