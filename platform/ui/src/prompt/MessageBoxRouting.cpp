@@ -19,6 +19,4 @@ MessageBoxRouting::MessageBoxRouting() : previous_(platform::SetMessageBoxHandle
 
 MessageBoxRouting::~MessageBoxRouting() { platform::SetMessageBoxHandler(std::move(previous_)); }
 
-void RouteMessageBoxesToPrompts() { platform::SetMessageBoxHandler(&ShowAnsiMessageBox); }
-
 }  // namespace platform::ui

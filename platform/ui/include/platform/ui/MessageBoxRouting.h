@@ -18,7 +18,4 @@ private:
     platform::MessageBoxHandler previous_;
 };
 
-// Routes MessageBoxA through the prompt service for the rest of the process.
-void RouteMessageBoxesToPrompts();
-
 }  // namespace platform::ui
