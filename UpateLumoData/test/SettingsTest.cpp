@@ -1,7 +1,7 @@
 // The update program's two settings and where they are kept.
-#include "support/TempFolder.h"
-
 #include <UpateLumoData/UpdateSettings.h>
+
+#include <keysim/testing/TempFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 
 namespace updater::test {
 namespace {
+
+using keysim::testing::TempFolder;
 
 void WriteText(const std::string& path, const std::string& text)
 {

@@ -1,8 +1,9 @@
 // The update file reader, on real files: layout, magic, truncation and open failures.
-#include "support/TempFolder.h"
 #include "support/UpdateFileWriter.h"
 
 #include <UpateLumoData/UpdateFile.h>
+
+#include <keysim/testing/TempFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 namespace updater::test {
 namespace {
+
+using keysim::testing::TempFolder;
 
 const std::string kReadMessage = "从数据文件中读出数据时错误。";
 const std::string kMagicMessage = "所选文件不是有效的加密授权文件。";

@@ -7,11 +7,11 @@
 #include <UpateLumoDataDlg.h>
 
 #include "UiTestSupport.h"
-#include "support/TempFolder.h"
 #include "support/UpdateFileWriter.h"
 
 #include <keysim/model/Hex.h>
 #include <keysim/server/ScopedSimulator.h>
+#include <keysim/testing/TempFolder.h>
 #include <platform/ui/ScriptedPrompts.h>
 
 #include <QApplication>
@@ -111,7 +111,7 @@ public:
         }
     }
 
-    updater::test::TempFolder files_;
+    keysim::testing::TempFolder files_;
     platform::ui::ScriptedPrompts prompts_;
     platform::ui::ScopedPrompts scope_{prompts_};
     std::unique_ptr<keysim::ScopedSimulator> sim_;
