@@ -104,56 +104,42 @@ TEST(Transact, SendsReadsAndPassesTheKeyStatus)
     EXPECT_EQ(answer[4], 0);  // beyond k nothing is copied
 }
 
-TEST(Transact, SendTimeOutStillReadsTheAnswer)
-{
-    SimulatedKeys sim(1, {}, "0 set_feature error 121 delivered\n0 status 7 command 88\n");
-    Request request = MakeRequest({0x88});
-    Request answer{};
-    EXPECT_EQ(Transact(request, 1, answer, 2, ""), 7);  // the answer's status after the time-out
-    EXPECT_EQ(sim.Trace("get_feature", 0).size(), 1u);
-}
+// A fault on the way out or back: the result, and what crossed the wire for it.
+struct TransactFault {
+    const char* name;
+    const char* scenario;
+    ResultCode expected;
+    size_t requests;     // set_feature reports the key took
+    size_t answers;      // get_feature reports the key gave
+    size_t faultEvents;  // fault lines of the scenario's rules
+};
 
-TEST(Transact, OtherSendErrorGivesSendFailedAndReadsNothing)
+TEST(Transact, FaultsGiveTheirResultAndLeaveNoDeviceOpen)
 {
-    SimulatedKeys sim(1, {}, "0 set_feature error 31\n");
-    Request request = MakeRequest({0x88});
-    Request answer{};
-    EXPECT_EQ(Transact(request, 1, answer, 2, ""), result::SendFailed);
-    sim.Stop();
-    EXPECT_TRUE(sim.Trace("get_feature", 0).empty());
-    EXPECT_EQ(sim.Trace("open", 0).size(), sim.Trace("close", 0).size());
-}
-
-TEST(Transact, ReceiveTimeOutsAreRepeated)
-{
-    SimulatedKeys sim(1, {}, "0 get_feature error 121 count 3\n0 status 0 command 88\n");
-    Request request = MakeRequest({0x88});
-    Request answer{};
-    EXPECT_EQ(Transact(request, 1, answer, 2, ""), result::Success);
-    EXPECT_EQ(sim.Requests(0).size(), 1u);  // one request, its answer read after three time-outs
-    EXPECT_EQ(sim.Trace("fault", 0).size(), 4u);  // three time-outs and the status
-    EXPECT_EQ(sim.Trace("get_feature", 0).size(), 1u);
-}
-
-TEST(Transact, KeyThatNeverStopsTimingOutGivesReceiveFailed)
-{
-    SimulatedKeys sim(1, {}, "0 get_feature error 121 count *\n");
-    Request request = MakeRequest({0x88});
-    Request answer{};
-    EXPECT_EQ(Transact(request, 1, answer, 2, ""), result::ReceiveFailed);
-    sim.Stop();
-    const auto faults = sim.Trace("fault", 0);
-    // The simulated key times out at once, so the attempt count is what bounds the wait.
-    EXPECT_EQ(faults.size(), static_cast<size_t>(kMaxTimedOutReceives));
-    EXPECT_EQ(sim.Trace("open", 0).size(), sim.Trace("close", 0).size());
-}
-
-TEST(Transact, OtherReceiveErrorGivesReceiveFailed)
-{
-    SimulatedKeys sim(1, {}, "0 get_feature error 31\n");
-    Request request = MakeRequest({0x88});
-    Request answer{};
-    EXPECT_EQ(Transact(request, 1, answer, 2, ""), result::ReceiveFailed);
+    const TransactFault cases[] = {
+        // The answer's status after the time-out: a send that timed out may still have reached the key.
+        {"send times out", "0 set_feature error 121 delivered\n0 status 7 command 88\n", 7, 1, 1, 2},
+        {"other send error", "0 set_feature error 31\n", result::SendFailed, 0, 0, 1},
+        // One request, its answer read after three time-outs: three time-outs and the status.
+        {"three receive time-outs", "0 get_feature error 121 count 3\n0 status 0 command 88\n", result::Success,
+         1, 1, 4},
+        // The simulated key times out at once, so the attempt count is what bounds the wait.
+        {"receive never stops timing out", "0 get_feature error 121 count *\n", result::ReceiveFailed, 1, 0,
+         static_cast<size_t>(kMaxTimedOutReceives)},
+        {"other receive error", "0 get_feature error 31\n", result::ReceiveFailed, 1, 0, 1},
+    };
+    for (const TransactFault& fault : cases) {
+        SCOPED_TRACE(fault.name);
+        SimulatedKeys sim(1, {}, fault.scenario);
+        Request request = MakeRequest({0x88});
+        Request answer{};
+        EXPECT_EQ(Transact(request, 1, answer, 2, ""), fault.expected);
+        sim.Stop();
+        EXPECT_EQ(sim.Requests(0).size(), fault.requests);
+        EXPECT_EQ(sim.Trace("get_feature", 0).size(), fault.answers);
+        EXPECT_EQ(sim.Trace("fault", 0).size(), fault.faultEvents);
+        EXPECT_EQ(sim.Trace("open", 0).size(), sim.Trace("close", 0).size());
+    }
 }
 
 TEST(Transact, NoSendWithoutRequestNoReadWithoutAnswer)
