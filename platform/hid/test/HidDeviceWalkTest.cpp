@@ -3,6 +3,8 @@
 // /dev/hidraw nodes: what reached the node is what the test checks.
 #include "support/FakeHidraw.h"
 
+#include <ScopedHandle.h>
+
 #include <platform/HidDescriptor.h>
 #include <platform/hid.h>
 #include <platform/setupapi.h>
@@ -19,6 +21,7 @@ namespace {
 using platform::hid::BuildKeyReportDescriptor;
 using platform::testing::FakeHidNode;
 using platform::testing::FakeHidraw;
+using platform::testing::ScopedHandle;
 using platform::testing::ScopedSysCalls;
 using Bytes = std::vector<uint8_t>;
 
@@ -71,15 +74,14 @@ std::vector<SeenDevice> WalkLikeTheKeyLibrary(DWORD& endError) {
             endError = GetLastError();
             break;
         }
-        HANDLE device = CreateFileA(record.Path().c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (device == INVALID_HANDLE_VALUE) continue;
+        ScopedHandle device(CreateFileA(record.Path().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!device.Valid()) continue;
         HIDD_ATTRIBUTES attributes{};
-        if (HidD_GetAttributes(device, &attributes)) {
+        if (HidD_GetAttributes(device.Get(), &attributes)) {
             EXPECT_EQ(attributes.Size, sizeof(HIDD_ATTRIBUTES));
             seen.push_back({record.Path(), attributes.VendorID, attributes.ProductID});
         }
-        CloseHandle(device);
     }
     EXPECT_TRUE(SetupDiDestroyDeviceInfoList(list));
     return seen;
@@ -125,9 +127,17 @@ protected:
         return node;
     }
 
-    HANDLE Open(const std::string& path) {
-        return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    static ScopedHandle Open(const std::string& path) {
+        return ScopedHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    // Walks as the key library does, expecting the one device there is, and opens it.
+    static ScopedHandle WalkToTheOnlyDevice() {
+        DWORD endError = 0;
+        const std::vector<SeenDevice> seen = WalkLikeTheKeyLibrary(endError);
+        EXPECT_EQ(seen.size(), 1u);
+        if (seen.size() != 1) return ScopedHandle();
+        return Open(seen[0].path);
     }
 
     FakeHidraw fake_;
@@ -162,14 +172,10 @@ TEST_F(HidDeviceWalk, TheKeyLibrarysWalkSeesEveryNodeInOrderAndEndsWithNoMoreIte
 TEST_F(HidDeviceWalk, AKeysFeatureReportsCarryTheBytesTheKeyLibrarySends) {
     fake_.AddNode(Key("hidraw0"));
     ScopedSysCalls inForce(fake_);
-    DWORD endError = 0;
-    const std::vector<SeenDevice> seen = WalkLikeTheKeyLibrary(endError);
-    ASSERT_EQ(seen.size(), 1u);
-
-    HANDLE device = Open(seen[0].path);
-    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    ScopedHandle device = WalkToTheOnlyDevice();
+    ASSERT_TRUE(device.Valid());
     PHIDP_PREPARSED_DATA preparsed = nullptr;
-    ASSERT_TRUE(HidD_GetPreparsedData(device, &preparsed));
+    ASSERT_TRUE(HidD_GetPreparsedData(device.Get(), &preparsed));
     HIDP_CAPS caps{};
     ASSERT_EQ(HidP_GetCaps(preparsed, &caps), HIDP_STATUS_SUCCESS);
     EXPECT_EQ(caps.FeatureReportByteLength, kReportLength);
@@ -182,12 +188,12 @@ TEST_F(HidDeviceWalk, AKeysFeatureReportsCarryTheBytesTheKeyLibrarySends) {
     report[0] = 0x02;
     report[1] = 0x53;
     report[2] = 0x11;
-    ASSERT_TRUE(HidD_SetFeature(device, report, caps.FeatureReportByteLength));
+    ASSERT_TRUE(HidD_SetFeature(device.Get(), report, caps.FeatureReportByteLength));
     uint8_t answer[513] = {};
     answer[0] = 0x01;
-    ASSERT_TRUE(HidD_GetFeature(device, answer, caps.FeatureReportByteLength));
+    ASSERT_TRUE(HidD_GetFeature(device.Get(), answer, caps.FeatureReportByteLength));
     EXPECT_TRUE(HidD_FreePreparsedData(preparsed));
-    EXPECT_TRUE(CloseHandle(device));
+    EXPECT_TRUE(device.Close());
 
     const FakeHidNode& node = fake_.Node(0);
     ASSERT_EQ(node.setFeatures.size(), 1u);
@@ -247,9 +253,7 @@ TEST_F(HidDeviceWalk, TheNativeClientsSizeQueryGivesTheRequiredSize) {
     EXPECT_EQ(required, 4 + path.size() + 1) << "size field, path and its NUL";
     EXPECT_EQ(buffer.back(), 0);
 
-    HANDLE device = Open(path);
-    EXPECT_NE(device, INVALID_HANDLE_VALUE) << path;
-    CloseHandle(device);
+    EXPECT_TRUE(Open(path).Valid()) << path;
     EXPECT_TRUE(SetupDiDestroyDeviceInfoList(list));
 }
 
@@ -348,20 +352,18 @@ TEST_F(HidDeviceWalk, FeatureReportErrorsReachTheLastError) {
     ASSERT_EQ(seen.size(), 2u);
 
     uint8_t report[kReportLength] = {0x02, 0x53};
-    HANDLE timing = Open(seen[0].path);
-    ASSERT_NE(timing, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(HidD_SetFeature(timing, report, sizeof report));
+    ScopedHandle timing = Open(seen[0].path);
+    ASSERT_TRUE(timing.Valid());
+    EXPECT_FALSE(HidD_SetFeature(timing.Get(), report, sizeof report));
     EXPECT_EQ(GetLastError(), ERROR_SEM_TIMEOUT);
-    EXPECT_FALSE(HidD_GetFeature(timing, report, sizeof report));
+    EXPECT_FALSE(HidD_GetFeature(timing.Get(), report, sizeof report));
     EXPECT_EQ(GetLastError(), ERROR_SEM_TIMEOUT);
-    CloseHandle(timing);
 
-    HANDLE failing = Open(seen[1].path);
-    ASSERT_NE(failing, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(HidD_SetFeature(failing, report, sizeof report));
+    ScopedHandle failing = Open(seen[1].path);
+    ASSERT_TRUE(failing.Valid());
+    EXPECT_FALSE(HidD_SetFeature(failing.Get(), report, sizeof report));
     EXPECT_NE(GetLastError(), ERROR_SEM_TIMEOUT);
     EXPECT_NE(GetLastError(), ERROR_SUCCESS);
-    CloseHandle(failing);
 }
 
 TEST_F(HidDeviceWalk, ADeviceWithSeveralCollectionsGivesTheCapsOfTheFirst) {
@@ -380,9 +382,9 @@ TEST_F(HidDeviceWalk, ADeviceWithSeveralCollectionsGivesTheCapsOfTheFirst) {
     const std::vector<SeenDevice> seen = WalkLikeTheKeyLibrary(endError);
     ASSERT_EQ(seen.size(), 3u);
 
-    HANDLE device = Open(seen[0].path);
+    ScopedHandle device = Open(seen[0].path);
     PHIDP_PREPARSED_DATA preparsed = nullptr;
-    ASSERT_TRUE(HidD_GetPreparsedData(device, &preparsed));
+    ASSERT_TRUE(HidD_GetPreparsedData(device.Get(), &preparsed));
     HIDP_CAPS caps{};
     ASSERT_EQ(HidP_GetCaps(preparsed, &caps), HIDP_STATUS_SUCCESS);
     EXPECT_EQ(caps.UsagePage, 0x0001);
@@ -391,43 +393,39 @@ TEST_F(HidDeviceWalk, ADeviceWithSeveralCollectionsGivesTheCapsOfTheFirst) {
     EXPECT_EQ(caps.FeatureReportByteLength, 0);
     EXPECT_EQ(caps.NumberLinkCollectionNodes, 2);
     EXPECT_TRUE(HidD_FreePreparsedData(preparsed));
-    CloseHandle(device);
+    device.Close();
 
     for (size_t i : {1u, 2u}) {
         SCOPED_TRACE(seen[i].path);
         device = Open(seen[i].path);
         preparsed = nullptr;
-        EXPECT_FALSE(HidD_GetPreparsedData(device, &preparsed));
+        EXPECT_FALSE(HidD_GetPreparsedData(device.Get(), &preparsed));
         EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
         EXPECT_EQ(preparsed, nullptr);
-        CloseHandle(device);
     }
 }
 
 TEST_F(HidDeviceWalk, HandlesBuffersAndPreparsedDataAreValidated) {
     fake_.AddNode(Key("hidraw0"));
     ScopedSysCalls inForce(fake_);
-    DWORD endError = 0;
-    const std::vector<SeenDevice> seen = WalkLikeTheKeyLibrary(endError);
-    ASSERT_EQ(seen.size(), 1u);
-    HANDLE device = Open(seen[0].path);
-    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    ScopedHandle device = WalkToTheOnlyDevice();
+    ASSERT_TRUE(device.Valid());
 
     uint8_t report[kReportLength] = {0x02};
-    EXPECT_FALSE(HidD_SetFeature(device, nullptr, kReportLength));
+    EXPECT_FALSE(HidD_SetFeature(device.Get(), nullptr, kReportLength));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    EXPECT_FALSE(HidD_SetFeature(device, report, 0));
+    EXPECT_FALSE(HidD_SetFeature(device.Get(), report, 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    EXPECT_FALSE(HidD_GetFeature(device, nullptr, kReportLength));
+    EXPECT_FALSE(HidD_GetFeature(device.Get(), nullptr, kReportLength));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    EXPECT_FALSE(HidD_GetAttributes(device, nullptr));
+    EXPECT_FALSE(HidD_GetAttributes(device.Get(), nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    EXPECT_FALSE(HidD_GetPreparsedData(device, nullptr));
+    EXPECT_FALSE(HidD_GetPreparsedData(device.Get(), nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_TRUE(fake_.Node(0).setFeatures.empty());
 
     PHIDP_PREPARSED_DATA preparsed = nullptr;
-    ASSERT_TRUE(HidD_GetPreparsedData(device, &preparsed));
+    ASSERT_TRUE(HidD_GetPreparsedData(device.Get(), &preparsed));
     EXPECT_EQ(HidP_GetCaps(preparsed, nullptr), HIDP_STATUS_NULL);
     EXPECT_TRUE(HidD_FreePreparsedData(preparsed));
     HIDP_CAPS caps{};
@@ -437,10 +435,11 @@ TEST_F(HidDeviceWalk, HandlesBuffersAndPreparsedDataAreValidated) {
     EXPECT_EQ(HidP_GetCaps(reinterpret_cast<PHIDP_PREPARSED_DATA>(&notPreparsed), &caps),
               HIDP_STATUS_INVALID_PREPARSED_DATA);
     EXPECT_FALSE(HidD_FreePreparsedData(nullptr));
-    EXPECT_TRUE(CloseHandle(device));
+    const HANDLE closed = device.Get();
+    EXPECT_TRUE(device.Close());
 
     // A closed handle and one that never was: no call reaches a device.
-    for (HANDLE stale : {device, INVALID_HANDLE_VALUE, static_cast<HANDLE>(nullptr)}) {
+    for (HANDLE stale : {closed, INVALID_HANDLE_VALUE, static_cast<HANDLE>(nullptr)}) {
         HIDD_ATTRIBUTES attributes{};
         EXPECT_FALSE(HidD_GetAttributes(stale, &attributes));
         EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
