@@ -1,5 +1,6 @@
 // The hidraw backend against a pretend /dev/hidraw0 answered by FakeSysCalls.
 #include "FakeSysCalls.h"
+#include "ScopedHandle.h"
 #include "TempFolder.h"
 
 #include <platform/device.h>
@@ -18,6 +19,8 @@
 
 namespace {
 
+using platform::testing::ScopedHandle;
+
 constexpr const char* kNode = "/dev/hidraw0";
 
 class HidrawDeviceTest : public ::testing::Test {
@@ -28,9 +31,10 @@ protected:
         fake_.ioctl = [this](unsigned long request, void* argument) { return Answer(request, argument); };
     }
 
-    HANDLE Open(DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE)
+    static ScopedHandle Open(DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE)
     {
-        return CreateFileA(kNode, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        return ScopedHandle(
+            CreateFileA(kNode, GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr));
     }
 
     int Answer(unsigned long request, void* argument)
@@ -81,24 +85,24 @@ protected:
 
 TEST_F(HidrawDeviceTest, OpensReadWriteWithASharedLockHeldUntilClosed)
 {
-    HANDLE handle = Open();
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << GetLastError();
+    ScopedHandle handle = Open();
+    ASSERT_NE(handle.Get(), INVALID_HANDLE_VALUE) << GetLastError();
     EXPECT_EQ(fake_.lastOpenFlags & O_ACCMODE, O_RDWR);
     EXPECT_NE(fake_.lastOpenFlags & O_CLOEXEC, 0);
     EXPECT_EQ(fake_.lastFlockOperation, LOCK_SH | LOCK_NB);
     EXPECT_EQ(fake_.openFds.size(), 1u);
-    EXPECT_NE(platform::DeviceFromHandle(handle), nullptr);
-    EXPECT_TRUE(CloseHandle(handle));
+    EXPECT_NE(platform::DeviceFromHandle(handle.Get()), nullptr);
+    EXPECT_TRUE(handle.Close());
     EXPECT_TRUE(fake_.openFds.empty());
     EXPECT_EQ(fake_.badCloses, 0);
 }
 
 TEST_F(HidrawDeviceTest, AnOpenThatSharesNothingAsksForAnExclusiveLock)
 {
-    HANDLE handle = Open(0);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    ScopedHandle handle = Open(0);
+    ASSERT_NE(handle.Get(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(fake_.lastFlockOperation, LOCK_EX | LOCK_NB);
-    CloseHandle(handle);
+    handle.Close();
 }
 
 TEST_F(HidrawDeviceTest, OpenFailuresTellNoPermissionFromNotPresent)
@@ -117,7 +121,7 @@ TEST_F(HidrawDeviceTest, OpenFailuresTellNoPermissionFromNotPresent)
     for (const Case& c : cases) {
         fake_.openErrno = c.openErrno;
         fake_.flockErrno = c.flockErrno;
-        EXPECT_EQ(Open(), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(Open().Get(), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), c.expected) << "errno " << c.openErrno << "/" << c.flockErrno;
         EXPECT_TRUE(fake_.openFds.empty());  // nothing left open on a refused open
     }
@@ -130,21 +134,21 @@ TEST_F(HidrawDeviceTest, OpenFailuresTellNoPermissionFromNotPresent)
 TEST_F(HidrawDeviceTest, AttributesAreUnsignedAndTheVersionComesFromSysfs)
 {
     fake_.textFiles["/sys/class/hidraw/hidraw0/device/../../bcdDevice"] = "0105\n";
-    HANDLE handle = Open();
-    auto device = platform::DeviceFromHandle(handle);
+    ScopedHandle handle = Open();
+    auto device = platform::DeviceFromHandle(handle.Get());
     ASSERT_NE(device, nullptr);
     platform::HidAttributes attributes;
     ASSERT_TRUE(device->GetAttributes(attributes));
     EXPECT_EQ(attributes.vendorId, 0x3689);
     EXPECT_EQ(attributes.productId, 0x8762);
     EXPECT_EQ(attributes.versionNumber, 0x0105);
-    CloseHandle(handle);
+    handle.Close();
 }
 
 TEST_F(HidrawDeviceTest, ReportDescriptorAndFeatureReports)
 {
-    HANDLE handle = Open();
-    auto device = platform::DeviceFromHandle(handle);
+    ScopedHandle handle = Open();
+    auto device = platform::DeviceFromHandle(handle.Get());
     ASSERT_NE(device, nullptr);
 
     std::vector<uint8_t> descriptor;
@@ -161,13 +165,13 @@ TEST_F(HidrawDeviceTest, ReportDescriptorAndFeatureReports)
     ASSERT_TRUE(device->GetFeature(report, sizeof report));
     const uint8_t expected[8] = {0x01, 0x20, 0x30, 0, 0, 0, 0, 0};  // a short transfer reads as zeros
     EXPECT_EQ(std::memcmp(report, expected, sizeof report), 0);
-    CloseHandle(handle);
+    handle.Close();
 }
 
 TEST_F(HidrawDeviceTest, FeatureReportErrorsBecomeThePlatformsCodes)
 {
-    HANDLE handle = Open();
-    auto device = platform::DeviceFromHandle(handle);
+    ScopedHandle handle = Open();
+    auto device = platform::DeviceFromHandle(handle.Get());
     ASSERT_NE(device, nullptr);
     const std::pair<int, DWORD> cases[] = {
         {ETIMEDOUT, ERROR_SEM_TIMEOUT},
@@ -190,13 +194,13 @@ TEST_F(HidrawDeviceTest, FeatureReportErrorsBecomeThePlatformsCodes)
     uint8_t status = 0;
     EXPECT_FALSE(device->ScsiCommand(report, 1, true, nullptr, 0, status));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_FUNCTION);
-    CloseHandle(handle);
+    handle.Close();
 }
 
 TEST_F(HidrawDeviceTest, ASetReportTheDeviceTookOnlyInPartFails)
 {
-    HANDLE handle = Open();
-    auto device = platform::DeviceFromHandle(handle);
+    ScopedHandle handle = Open();
+    auto device = platform::DeviceFromHandle(handle.Get());
     ASSERT_NE(device, nullptr);
     const uint8_t request[5] = {0x02, 0x53, 0x00, 0x00, 0x00};
     setTakes_ = 3;
@@ -205,15 +209,16 @@ TEST_F(HidrawDeviceTest, ASetReportTheDeviceTookOnlyInPartFails)
     EXPECT_EQ(GetLastError(), ERROR_IO_DEVICE);
     setTakes_ = sizeof request;
     EXPECT_TRUE(device->SetFeature(request, sizeof request));
-    CloseHandle(handle);
+    handle.Close();
 }
 
 TEST_F(HidrawDeviceTest, ADeviceOutlivesItsHandleForWhoeverStillHoldsIt)
 {
-    HANDLE handle = Open();
-    auto device = platform::DeviceFromHandle(handle);
-    EXPECT_TRUE(CloseHandle(handle));
-    EXPECT_EQ(platform::DeviceFromHandle(handle), nullptr);
+    ScopedHandle handle = Open();
+    const HANDLE closed = handle.Get();
+    auto device = platform::DeviceFromHandle(closed);
+    EXPECT_TRUE(handle.Close());
+    EXPECT_EQ(platform::DeviceFromHandle(closed), nullptr);
     EXPECT_EQ(fake_.openFds.size(), 1u);
     device.reset();
     EXPECT_TRUE(fake_.openFds.empty());

@@ -1,5 +1,6 @@
 // The simulator's client side against a small pretend simulator: a thread that
 // accepts one connection on a socket and answers each frame as the test says.
+#include "ScopedHandle.h"
 #include "TempFolder.h"
 
 #include <platform/KeysimWire.h>
@@ -22,6 +23,7 @@
 namespace {
 
 using keysim_wire::Op;
+using platform::testing::ScopedHandle;
 using Bytes = std::vector<uint8_t>;
 
 void PutU32(Bytes& out, uint32_t value)
@@ -153,9 +155,10 @@ PretendSimulator::Answerer AcceptingOpen(PretendSimulator::Answerer rest)
 
 class SimulatorClientTest : public ::testing::Test {
 protected:
-    HANDLE Open(const std::string& path, DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE)
+    static ScopedHandle Open(const std::string& path, DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE)
     {
-        return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        return ScopedHandle(
+            CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr));
     }
 
     TempFolder folder_;
@@ -174,9 +177,9 @@ TEST_F(SimulatorClientTest, OpenSaysWhoAsksAndHowThenReportsTravelAsFrames)
         default: return Reply(ERROR_INVALID_FUNCTION);
         }
     }));
-    HANDLE handle = Open(WindowsStyle(hid0_));
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << GetLastError();
-    auto device = platform::DeviceFromHandle(handle);
+    ScopedHandle handle = Open(WindowsStyle(hid0_));
+    ASSERT_NE(handle.Get(), INVALID_HANDLE_VALUE) << GetLastError();
+    auto device = platform::DeviceFromHandle(handle.Get());
     ASSERT_NE(device, nullptr);
 
     platform::HidAttributes attributes;
@@ -192,7 +195,7 @@ TEST_F(SimulatorClientTest, OpenSaysWhoAsksAndHowThenReportsTravelAsFrames)
     uint8_t answer[6] = {0x01, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
     ASSERT_TRUE(device->GetFeature(answer, sizeof answer));
     EXPECT_EQ(Bytes(answer, answer + 6), (Bytes{0x01, 0x20, 0x30, 0, 0, 0}));
-    EXPECT_TRUE(CloseHandle(handle));
+    EXPECT_TRUE(handle.Close());
 
     std::vector<Request> seen = simulator.Requests();
     ASSERT_EQ(seen.size(), 5u);
@@ -210,7 +213,7 @@ TEST_F(SimulatorClientTest, OpenSaysWhoAsksAndHowThenReportsTravelAsFrames)
 TEST_F(SimulatorClientTest, ARefusedOpenFailsWithTheSimulatorsCode)
 {
     PretendSimulator simulator(hid0_, [](const Request&) { return std::optional<Bytes>(Reply(ERROR_SHARING_VIOLATION)); });
-    EXPECT_EQ(Open(hid0_), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open(hid0_).Get(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
 }
 
@@ -220,15 +223,15 @@ TEST_F(SimulatorClientTest, AnErrorAnswerFailsOneCallAndKeepsTheConnection)
     PretendSimulator simulator(hid0_, AcceptingOpen([&calls](const Request&) -> std::optional<Bytes> {
         return ++calls == 1 ? Reply(ERROR_SEM_TIMEOUT, {0x99}) : Reply(0, {0x01, 0x02});
     }));
-    HANDLE handle = Open(hid0_);
-    auto device = platform::DeviceFromHandle(handle);
+    ScopedHandle handle = Open(hid0_);
+    auto device = platform::DeviceFromHandle(handle.Get());
     ASSERT_NE(device, nullptr);
     uint8_t report[2] = {0x01};
     EXPECT_FALSE(device->GetFeature(report, sizeof report));
     EXPECT_EQ(GetLastError(), ERROR_SEM_TIMEOUT);
     ASSERT_TRUE(device->GetFeature(report, sizeof report));
     EXPECT_EQ(report[1], 0x02);
-    CloseHandle(handle);
+    handle.Close();
 }
 
 TEST_F(SimulatorClientTest, APeerAnnouncingTooLongAPayloadIsABrokenConnection)
@@ -239,8 +242,8 @@ TEST_F(SimulatorClientTest, APeerAnnouncingTooLongAPayloadIsABrokenConnection)
         PutU32(header, keysim_wire::kMaxPayload + 1);
         return header;  // and never the payload
     }));
-    HANDLE handle = Open(hid0_);
-    auto device = platform::DeviceFromHandle(handle);
+    ScopedHandle handle = Open(hid0_);
+    auto device = platform::DeviceFromHandle(handle.Get());
     ASSERT_NE(device, nullptr);
     std::vector<uint8_t> descriptor;
     EXPECT_FALSE(device->GetReportDescriptor(descriptor));
@@ -250,7 +253,7 @@ TEST_F(SimulatorClientTest, APeerAnnouncingTooLongAPayloadIsABrokenConnection)
     EXPECT_FALSE(device->GetFeature(report, sizeof report));  // stays broken, does not hang
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
     EXPECT_EQ(simulator.Requests().size(), 2u);
-    CloseHandle(handle);
+    handle.Close();
 }
 
 TEST_F(SimulatorClientTest, AnswersThatBreakTheirLayoutAreRefused)
@@ -260,8 +263,8 @@ TEST_F(SimulatorClientTest, AnswersThatBreakTheirLayoutAreRefused)
             return Reply(0, {0x89, 0x36});  // too short
         return Reply(0, Bytes(request.payload.size() + 1, 0x11));  // longer than asked
     }));
-    HANDLE handle = Open(hid0_);
-    auto device = platform::DeviceFromHandle(handle);
+    ScopedHandle handle = Open(hid0_);
+    auto device = platform::DeviceFromHandle(handle.Get());
     ASSERT_NE(device, nullptr);
     platform::HidAttributes attributes;
     EXPECT_FALSE(device->GetAttributes(attributes));
@@ -270,19 +273,19 @@ TEST_F(SimulatorClientTest, AnswersThatBreakTheirLayoutAreRefused)
     EXPECT_FALSE(device->GetFeature(report, 2));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
     EXPECT_EQ(report[2], 0xCC);  // nothing written past the length given
-    CloseHandle(handle);
+    handle.Close();
 }
 
 TEST_F(SimulatorClientTest, AVanishedSimulatorIsADeviceNotConnected)
 {
     PretendSimulator simulator(hid0_, AcceptingOpen([](const Request&) { return std::optional<Bytes>(); }));
-    HANDLE handle = Open(hid0_);
-    auto device = platform::DeviceFromHandle(handle);
+    ScopedHandle handle = Open(hid0_);
+    auto device = platform::DeviceFromHandle(handle.Get());
     ASSERT_NE(device, nullptr);
     const uint8_t report[2] = {0x02, 0x01};
     EXPECT_FALSE(device->SetFeature(report, sizeof report));
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
-    CloseHandle(handle);
+    handle.Close();
 }
 
 TEST_F(SimulatorClientTest, ASocketNobodyServesIsNotPresent)
@@ -290,7 +293,7 @@ TEST_F(SimulatorClientTest, ASocketNobodyServesIsNotPresent)
     {
         PretendSimulator gone(hid0_, [](const Request&) { return std::optional<Bytes>(); });
     }  // the socket file stays, its listener has ended
-    EXPECT_EQ(Open(hid0_), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open(hid0_).Get(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
@@ -303,9 +306,9 @@ TEST_F(SimulatorClientTest, ADrivePathReachesTheSimulatedDriveWithScsiFrames)
             return Reply(0, {0x00, 0x41, 0x42});  // status, then two of the three bytes asked
         return Reply(0, {0x00});
     }));
-    HANDLE drive = CreateFileA("\\\\.\\k:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(drive, INVALID_HANDLE_VALUE) << GetLastError();
+    ScopedHandle drive(CreateFileA("\\\\.\\k:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(drive.Get(), INVALID_HANDLE_VALUE) << GetLastError();
 
     uint8_t request[3] = {0x00, 0x20, 0x07};
     uint8_t block[80] = {};
@@ -319,16 +322,16 @@ TEST_F(SimulatorClientTest, ADrivePathReachesTheSimulatedDriveWithScsiFrames)
     std::memcpy(sptd.Cdb, writeCdb, sizeof writeCdb);
     std::memcpy(block, &sptd, sizeof sptd);
     DWORD returned = 0;
-    ASSERT_TRUE(DeviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, block, 80, block, 80, &returned, nullptr));
+    ASSERT_TRUE(DeviceIoControl(drive.Get(), IOCTL_SCSI_PASS_THROUGH_DIRECT, block, 80, block, 80, &returned, nullptr));
 
     uint8_t answer[3] = {0xEE, 0xEE, 0xEE};
     sptd.DataIn = SCSI_IOCTL_DATA_IN;
     sptd.DataTransferLength = sizeof answer;
     sptd.DataBuffer = ScsiDataBuffer(answer);
     std::memcpy(block, &sptd, sizeof sptd);
-    ASSERT_TRUE(DeviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, block, 80, block, 80, &returned, nullptr));
+    ASSERT_TRUE(DeviceIoControl(drive.Get(), IOCTL_SCSI_PASS_THROUGH_DIRECT, block, 80, block, 80, &returned, nullptr));
     EXPECT_EQ(Bytes(answer, answer + 3), (Bytes{0x41, 0x42, 0x00}));
-    CloseHandle(drive);
+    drive.Close();
 
     std::vector<Request> seen = simulator.Requests();
     ASSERT_EQ(seen.size(), 3u);
