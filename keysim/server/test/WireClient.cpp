@@ -1,5 +1,7 @@
 #include "WireClient.h"
 
+#include "../src/FrameIo.h"
+
 #include <platform/KeysimWire.h>
 
 #include <cstring>
@@ -41,14 +43,7 @@ WireClient::~WireClient()
 
 bool WireClient::SendRaw(const std::vector<uint8_t>& bytes)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return WriteAll(fd_, bytes.data(), bytes.size());
 }
 
 bool WireClient::SendFrame(uint8_t op, const std::vector<uint8_t>& payload)
@@ -58,18 +53,6 @@ bool WireClient::SendFrame(uint8_t op, const std::vector<uint8_t>& payload)
     frame.insert(frame.end(), length.begin(), length.end());
     frame.insert(frame.end(), payload.begin(), payload.end());
     return SendRaw(frame);
-}
-
-static bool ReadExact(int fd, uint8_t* data, size_t length)
-{
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::recv(fd, data + done, length - done, 0);
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 std::optional<WireReply> WireClient::ReadReply()
