@@ -46,9 +46,8 @@ int Lumo::WriteArea(int KeyArea, const uint8_t* data, size_t dataSize, const Key
         if (!atDataEnd && offset + kAreaPageData > dataSize)
             return kAreaDataExhausted;  // this page would run past the data: not read, not sent
         // At the end of the data an empty page asks whether the area ends there; it reads nothing.
-        uint8_t page[kAreaPageSize];
-        FillPage(page, KeyArea, offset, atDataEnd ? nullptr : data + offset, atDataEnd ? 0 : kAreaPageData);
-        const int result = SendCommand(cmd::WriteArea, page, kAreaPageSize, nullptr, 0, keyPath);
+        const int result = WriteAreaBlock(atDataEnd ? nullptr : data + offset, KeyArea, static_cast<int>(offset),
+                                          atDataEnd ? 0 : kAreaPageData, keyPath);
         if (result == kAreaEnd)
             return kOk;
         if (result != kOk)
