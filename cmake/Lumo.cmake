@@ -49,6 +49,15 @@ function(lumo_add_library target)
   lumo_target_defaults(${target})
 endfunction()
 
+# Registers the tests of a GoogleTest program with ctest, run from bin/ with the
+# environment given (a list of NAME=value) and the test data folder.
+function(lumo_register_gtests target)
+  set(environment ${ARGN} "LUMO_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata")
+  include(GoogleTest)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${LUMO_BIN_DIR}
+    PROPERTIES ENVIRONMENT "${environment}")
+endfunction()
+
 # A GoogleTest program of a folder's test/; its tests are registered with ctest.
 function(lumo_add_test target)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
@@ -58,7 +67,7 @@ function(lumo_add_test target)
   find_package(GTest REQUIRED)
   lumo_add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  include(GoogleTest)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${LUMO_BIN_DIR}
-    PROPERTIES ENVIRONMENT "LUMO_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata")
+  lumo_register_gtests(${target})
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/LumoPrograms.cmake)

@@ -1,8 +1,9 @@
 #include "UpateLumoData.h"
 
 #include "DialogTemplates.h"
-#include "Screenshot.h"
 #include "UpateLumoDataDlg.h"
+
+#include <platform/ui/Screenshot.h>
 
 // theApp first: building it routes MessageBoxA before g_lumo binds its libraries.
 updater::dialog::CUpateLumoDataApp theApp;

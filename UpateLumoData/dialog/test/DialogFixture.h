@@ -6,17 +6,16 @@
 #include <UpateLumoData.h>
 #include <UpateLumoDataDlg.h>
 
-#include "UiTestSupport.h"
 #include "support/UpdateFileWriter.h"
 
 #include <keysim/model/Hex.h>
 #include <keysim/server/ScopedSimulator.h>
 #include <keysim/testing/TempFolder.h>
 #include <platform/ui/ScriptedPrompts.h>
+#include <platform/ui/testing/Controls.h>
+#include <platform/ui/testing/Modal.h>
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +31,9 @@ namespace updater::dialog::test {
 using Bytes = std::vector<uint8_t>;
 using platform::ui::PromptIcon;
 using platform::ui::RecordedMessageBox;
+using uitest::Click;
+using uitest::EditText;
+using uitest::Type;
 
 inline const std::string kNoKey = "未找到加密锁,请插入加密锁后，再进行操作。";
 inline const std::string kSeveralKeys = "系统中存在多把加密锁，请只插入一把锁后再进行操作。";
@@ -86,20 +88,6 @@ public:
         for (const keysim::TraceEvent& event : keysim::Filter(sim_->Trace(), "set_feature", device))
             commands.push_back(event.report.at(1));
         return commands;
-    }
-
-    static QLineEdit* Edit(CUpateLumoDataDlg& dialog, int id) { return qobject_cast<QLineEdit*>(dialog.GetDlgItem(id)); }
-    static std::string EditText(CUpateLumoDataDlg& dialog, int id) { return Edit(dialog, id)->text().toStdString(); }
-    static void Click(CUpateLumoDataDlg& dialog, int id)
-    {
-        QTest::mouseClick(qobject_cast<QPushButton*>(dialog.GetDlgItem(id)), Qt::LeftButton);
-    }
-    static void Type(CUpateLumoDataDlg& dialog, int id, const std::string& text)
-    {
-        QLineEdit* edit = Edit(dialog, id);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, QString::fromStdString(text));
     }
 
     void ExpectOnlyErrorBoxes() const

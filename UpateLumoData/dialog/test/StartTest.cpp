@@ -3,16 +3,16 @@
 // program start through InitInstance.
 #include "DialogFixture.h"
 
-#include <Screenshot.h>
-
 #include <platform/ui/QtPrompts.h>
 #include <platform/ui/Resources.h>
+#include <platform/ui/Screenshot.h>
 
 #include <QImage>
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 
 namespace updater::dialog::test {
@@ -197,11 +197,11 @@ TEST_F(DialogTest, TheScreenshotDiagnosticSavesAPictureAndEndsTheProgram)
         Serve(keys);
         platform::ui::ResetQuit();
         const std::string picture = files_.File("shot-" + std::to_string(keys) + ".png");
-        ::setenv(kScreenshotVariable, picture.c_str(), 1);
+        ::setenv(platform::ui::kScreenshotVariable, picture.c_str(), 1);
         // The real message box, so the diagnostic has one to close.
         platform::ui::ScopedPrompts real(platform::ui::QtPrompts::Instance());
         EXPECT_FALSE(theApp.InitInstance());
-        ::unsetenv(kScreenshotVariable);
+        ::unsetenv(platform::ui::kScreenshotVariable);
         QApplication::processEvents();
         EXPECT_EQ(platform::ui::QuitCode(), 0);
         QImage image(QString::fromStdString(picture), "PNG");

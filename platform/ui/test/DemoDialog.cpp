@@ -36,6 +36,7 @@ const DialogTemplate& AboutTemplate()
 
 CDemoDlg::CDemoDlg() : CDialog(DemoTemplate())
 {
+    RegisterStrings({{IDS_ABOUTBOX, "关于 Demo(&A)..."}});
     MapCommands<CDemoDlg>(this, {{IDC_BROWSE, &CDemoDlg::OnBrowse}, {IDC_GO, &CDemoDlg::OnGo}});
 }
 

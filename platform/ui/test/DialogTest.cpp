@@ -1,10 +1,10 @@
 // The template dialog: geometry from dialog units, data exchange, the message map,
 // colours, Enter and Esc, the About box on the context menu, a posted quit.
 #include "DemoDialog.h"
-#include "UiTestSupport.h"
 
 #include <platform/ui/Fonts.h>
 #include <platform/ui/ScriptedPrompts.h>
+#include <platform/ui/testing/Modal.h>
 
 #include <QAction>
 #include <QContextMenuEvent>

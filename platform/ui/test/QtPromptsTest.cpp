@@ -1,10 +1,10 @@
 // The real prompts: a Qt message box with the caption, text, icon and buttons asked
 // for, owned by the window in front; answered here by pressing its button.
 #include "DemoDialog.h"
-#include "UiTestSupport.h"
 
 #include <platform/ui/QtPrompts.h>
 #include <platform/ui/WaitCursor.h>
+#include <platform/ui/testing/Modal.h>
 
 #include <QAbstractButton>
 #include <QMessageBox>

@@ -3,6 +3,7 @@
 #include <platform/ui/PromptService.h>
 #include <platform/ui/QtPrompts.h>
 
+#include "MainLoop.h"
 #include "RunningDialogs.h"
 
 #include <QApplication>
@@ -74,12 +75,17 @@ int AfxWinMain(int argc, char** argv)
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return 1;
-    if (app->InitInstance() && !QuitPosted()) {
-        g_mainLoopRunning.store(true);
-        QApplication::exec();
-        g_mainLoopRunning.store(false);
-    }
+    if (app->InitInstance() && !QuitPosted())
+        RunMainLoop();
     return app->ExitInstance();
+}
+
+int RunMainLoop()
+{
+    g_mainLoopRunning.store(true);
+    const int result = QApplication::exec();
+    g_mainLoopRunning.store(false);
+    return result;
 }
 
 void PostQuitMessage(int exitCode)

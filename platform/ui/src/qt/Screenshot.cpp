@@ -1,9 +1,11 @@
-#include "Screenshot.h"
+// The screenshot diagnostic: a picture of the main dialog or window once it has shown.
+#include <platform/ui/Screenshot.h>
 
 #include <platform/ui/App.h>
+#include <platform/ui/Dialog.h>
+#include <platform/ui/TwipsWindow.h>
 
 #include <QApplication>
-#include <QDialog>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -14,12 +16,12 @@
 #include <cstdlib>
 #include <string>
 
-namespace updater::dialog {
+namespace platform::ui {
 namespace {
 
 constexpr int kTickMilliseconds = 100;
 constexpr int kSettleTicks = 5;     // shown and exposed this long before the picture is taken
-constexpr int kGiveUpTicks = 300;   // 30 s without the dialog showing
+constexpr int kGiveUpTicks = 300;   // 30 s without the window showing
 
 bool Exposed(QWidget* window)
 {
@@ -39,7 +41,7 @@ std::vector<QMessageBox*> VisibleMessageBoxes()
 }  // namespace
 
 struct ScreenshotOnShow::Watch {
-    Watch(platform::ui::CDialog& watched, std::string file) : dialog(watched), path(std::move(file))
+    Watch(std::function<QWidget*()> watched, std::string file) : window(std::move(watched)), path(std::move(file))
     {
         timer.setInterval(kTickMilliseconds);
         QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });
@@ -50,12 +52,12 @@ struct ScreenshotOnShow::Watch {
     {
         ++ticks;
         if (!taken) {
-            if (Exposed(dialog.Window()))
+            if (Exposed(window()))
                 ++exposedTicks;
             if (exposedTicks < kSettleTicks && ticks < kGiveUpTicks)
                 return;
             taken = true;
-            platform::ui::PostQuitMessage(Take() ? 0 : 1);
+            PostQuitMessage(Take() ? 0 : 1);
         }
         // Boxes are closed on every tick from now on, so no prompt keeps the program open.
         for (QMessageBox* box : VisibleMessageBoxes())
@@ -64,16 +66,16 @@ struct ScreenshotOnShow::Watch {
 
     bool Take()
     {
-        QDialog* window = dialog.Window();
-        if (!Exposed(window)) {
-            std::fprintf(stderr, "%s: the dialog did not show, no picture saved\n", kScreenshotVariable);
+        QWidget* shown = window();
+        if (!Exposed(shown)) {
+            std::fprintf(stderr, "%s: the window did not show, no picture saved\n", kScreenshotVariable);
             return false;
         }
         QPixmap picture;
-        if (!VisibleMessageBoxes().empty() && window->screen() != nullptr)
-            picture = window->screen()->grabWindow(0);
+        if (!VisibleMessageBoxes().empty() && shown->screen() != nullptr)
+            picture = shown->screen()->grabWindow(0);
         if (picture.isNull())
-            picture = window->grab();
+            picture = shown->grab();
         if (picture.isNull() || !picture.save(QString::fromStdString(path), "PNG")) {
             std::fprintf(stderr, "%s: cannot save the picture to %s\n", kScreenshotVariable, path.c_str());
             return false;
@@ -82,7 +84,7 @@ struct ScreenshotOnShow::Watch {
         return true;
     }
 
-    platform::ui::CDialog& dialog;
+    std::function<QWidget*()> window;
     std::string path;
     QTimer timer;
     int ticks = 0;
@@ -90,13 +92,17 @@ struct ScreenshotOnShow::Watch {
     bool taken = false;
 };
 
-ScreenshotOnShow::ScreenshotOnShow(platform::ui::CDialog& dialog)
+ScreenshotOnShow::ScreenshotOnShow(std::function<QWidget*()> window)
 {
     const char* path = std::getenv(kScreenshotVariable);
     if (path != nullptr && *path != '\0')
-        watch_ = std::make_unique<Watch>(dialog, path);
+        watch_ = std::make_unique<Watch>(std::move(window), path);
 }
+
+ScreenshotOnShow::ScreenshotOnShow(CDialog& dialog) : ScreenshotOnShow([&dialog]() -> QWidget* { return dialog.Window(); }) {}
+
+ScreenshotOnShow::ScreenshotOnShow(TwipsWindow& window) : ScreenshotOnShow([&window] { return window.Widget(); }) {}
 
 ScreenshotOnShow::~ScreenshotOnShow() = default;
 
-}  // namespace updater::dialog
+}  // namespace platform::ui

@@ -1,0 +1,71 @@
+# Programs with a user interface and the tests that drive them. A program folder
+# holds its logic, its dialog or window code and its tests; these helpers give
+# every program the same shape.
+
+# A dialog program (theApp, its dialogs and templates, on the native key client):
+#
+#   lumo_add_dialog_program(NAME SOURCES <files...> [LIBS <libraries...>])
+#
+# SOURCES (without a main: the framework's AfxWinMain is the program's entry) go
+# into the object library NAME_dialog, which the program and its tests link, so
+# both hold the same theApp and g_lumo; its folder is on the include path. LIBS
+# are the program's own libraries (its logic). Builds bin/NAME and installs it.
+# Without the dialog framework (no Qt 6) nothing is built.
+function(lumo_add_dialog_program name)
+  lumo_add_ui_program(${name} dialog ui_dialog_main ${ARGN})
+  if(TARGET ${name}_dialog)
+    target_link_libraries(${name}_dialog PUBLIC keyclient)
+  endif()
+endfunction()
+
+# A window program (twips windows, on the key library, no native client):
+#
+#   lumo_add_window_program(NAME SOURCES <files...> [LIBS <libraries...>])
+#
+# As a dialog program, with the object library NAME_window; SOURCES define
+# platform::ui::StartWindowProgram (see <platform/ui/WindowProgram.h>), which the
+# shared main of window programs calls. LIBS name the key library it links
+# (keylib, or keylib_core alone) and its own logic.
+function(lumo_add_window_program name)
+  lumo_add_ui_program(${name} window ui_window_main ${ARGN})
+endfunction()
+
+# The one shape of both: NAME_<kind> (object library) and bin/NAME from the
+# shared main object library `main`.
+function(lumo_add_ui_program name kind main)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET ui)
+    message(STATUS "${name}: the dialog framework is not built, neither is the program")
+    return()
+  endif()
+  set(code ${name}_${kind})
+  add_library(${code} OBJECT ${P_SOURCES})
+  lumo_target_defaults(${code})
+  target_include_directories(${code} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${code} PUBLIC ${P_LIBS} ui)
+
+  lumo_add_executable(${name} $<TARGET_OBJECTS:${main}>)
+  target_link_libraries(${name} PRIVATE ${code})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+# A test program with a user interface (a program's dialog or window, the
+# framework itself):
+#
+#   lumo_add_qt_test(TARGET SOURCES <test files...> LIBS <libraries...>)
+#
+# Links ui_testing (its main runs the tests in one Qt application on the offscreen
+# platform; Click, Type, EditText, RunModal, WhenModalOpens, ScriptedPrompts); a
+# program's tests name its NAME_dialog or NAME_window in LIBS. The tests run with
+# the leak checker told to pass over Qt's own allocations. Built with the tests
+# when Qt 6 Widgets and Test are found.
+function(lumo_add_qt_test target)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT LUMO_BUILD_TESTS OR NOT TARGET ui_testing)
+    return()
+  endif()
+  lumo_add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} ui_testing)
+  get_target_property(environment ui_testing LUMO_TEST_ENVIRONMENT)
+  lumo_register_gtests(${target} ${environment})
+endfunction()
