@@ -22,7 +22,8 @@ constexpr int16_t kStatusLength = 2;
 
 using Report = std::array<uint8_t, kReportBufferSize>;
 
-// The first 8 bytes of a padded text at request[at]; request[at + 8] stays 0.
+// The first 8 bytes of a padded text at request[at]; request[at + 8] stays 0. A
+// longer text is cut at its eighth byte, even inside a two-byte character.
 size_t PutTextField(Report& request, size_t at, const std::string& padded)
 {
     std::copy_n(padded.begin(), std::min(padded.size(), kTextField), request.begin() + static_cast<std::ptrdiff_t>(at));

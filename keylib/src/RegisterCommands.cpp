@@ -83,7 +83,7 @@ ResultCode ReadRegisterRaw(RegisterBytes& bytes, const std::string& KeyPath)
     CommandBuffer answer{};
     // The register read sends no request: the key's answer report holds the register.
     if (!ReceiveFeatureReport(device.get(), answer, 5))
-        return result::SendFailed;
+        return result::SendFailed;  // a failed register read is -93, as the short commands report it
     std::copy_n(answer.begin(), bytes.size(), bytes.begin());
     return result::Success;
 }

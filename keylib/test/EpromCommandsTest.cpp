@@ -85,6 +85,7 @@ TEST(EpromPassword, TextsTravelLeftPaddedInEightByteFields)
     const Case cases[] = {
         {"AB", "CDEFGH", "30 30 30 30 30 30 41 42 00 30 30 43 44 45 46 47 48 00"},
         {"abcd", "中文", "30 30 30 30 61 62 63 64 00 30 30 30 30 D6 D0 CE C4 00"},
+        {"中文密码锁", "", "D6 D0 CE C4 C3 DC C2 EB 00 30 30 30 30 30 30 30 30 00"},
         {"", "0123456789", "30 30 30 30 30 30 30 30 00 30 31 32 33 34 35 36 37 00"},
     };
     for (const Case& c : cases) {
