@@ -103,10 +103,22 @@ Default chip IDs differ per key and are the same in every run.
 The key: a request is feature report 2 (command byte in byte 1, data from byte 2);
 the next get_feature of report 1 returns its answer, answer byte 0 in the report-id
 place. A command the key does not know is answered with bytes 0-1 = FF FF (status -1).
-A get_feature returns the last answer again; before any request it is all zeros.
+A get_feature returns the last answer again; before any request, the register.
 A get_feature answers at most FeatureReportByteLength bytes. Opens follow the share
 modes: an open that shares nothing is refused beside any other, and refuses others. Report ids other than
 2 (set) and 1 (get) are refused with error 87.
+The register: a write (0x03, 0x04, 0x0A, 0x0B; value in bytes 2-5, little-endian)
+sets it to a function of the value keyed by the chip ID, different for each command:
+K = XOR of the chip ID's four 32-bit little-endian words, x = value ^ K ^ (command *
+0x01000193), x = (x ^ x>>16) * 0x7FEB352D, x = (x ^ x>>15) * 0x846CA68B, x ^= x>>16.
+The write's answer (and, before any request, the pending one) is the register in
+bytes 0-3, little-endian; the register read is a get_feature with no request.
+The EEPROM: 65536 bytes. 0x8D writes a chunk (write password), 0x8E reads one (read
+password), 0x8F sets the read (byte 2 = 0) or write (1) password, authorised by the
+write password. Both passwords start as "FFFFFFFF" "FFFFFFFF". A chunk of 0 or more
+than 232 bytes, or more than the report carries, answers status 0x0201; a wrong
+password 0x0202; a range past the EEPROM's end 0x0203; 0x8F byte 2 above 1 0x0204.
+A refused command changes nothing.
 SCSI on drive-LETTER: CDB DD FE 00 lenLo lenHi with the request bytes (byte 0 = 0,
 byte 1 the command) as data out; CDB D1 FE 00 00 00 lenLo lenHi reads the answer.
 
@@ -153,6 +165,11 @@ this order:
   area_0, area_1, area_2, area_3
                       HEX, exactly 512, 16, 2048 and 28672 bytes: the memory areas
                       (0x9D pages; area 1 is the ID)
+  register            HEX, 4 bytes, little-endian: the register (0x03 0x04 0x0A 0x0B)
+  eeprom              HEX, exactly 65536 bytes: the large EEPROM (0x8D, 0x8E)
+  eeprom_read_password, eeprom_write_password
+                      HEX, 16 bytes each: the HKey and LKey text fields (0x8F);
+                      factory value "FFFFFFFF" "FFFFFFFF" (46 x 16) for both
 
 Trace line: {"pid":1234,"device":0,"event":"set_feature","report":"02 53 00 00"}
 events open, open_refused, close, set_feature, get_feature, scsi_write, scsi_read,
