@@ -153,6 +153,12 @@ this order:
   area_0, area_1, area_2, area_3
                       HEX, exactly 512, 16, 2048 and 28672 bytes: the memory areas
                       (0x9D pages; area 1 is the ID)
+  sm2_private_key, sm2_public_x, sm2_public_y
+                      HEX, 32 bytes each: the SM2 key pair (0x32, 0x37; a private
+                      key of zeros: no pair)
+  sm2_user_name       HEX, 80 bytes: the user name stored with the pair (0x32, 0x33)
+  sm2_pin             HEX, 16 bytes: the PIN that guards decryption (0x35, 0x36;
+                      a fresh key's is "123456", 31 32 33 34 35 36 and zeros)
 
 Trace line: {"pid":1234,"device":0,"event":"set_feature","report":"02 53 00 00"}
 events open, open_refused, close, set_feature, get_feature, scsi_write, scsi_read,
