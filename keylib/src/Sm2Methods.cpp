@@ -15,13 +15,13 @@
 namespace keylib {
 namespace {
 
-// The first 32 bytes of a key text read as hex.
+// The first 32 elements of a key text read as hex; fewer are refused.
 Sm2Scalar ScalarFromHex(const std::string& text)
 {
     std::vector<uint8_t> bytes;
     HexToBytes(text, bytes);
     if (bytes.size() < Sm2Scalar{}.size())
-        throw std::out_of_range("SM2 key text of fewer than 32 bytes");
+        throw std::out_of_range("SM2 key text of fewer than 32 elements");
     Sm2Scalar scalar{};
     std::copy_n(bytes.begin(), scalar.size(), scalar.begin());
     return scalar;

@@ -66,8 +66,8 @@ public:
                              const std::string& InPath);
 
     // Stores an SM2 key pair (the first 32 bytes of each hex text) and the user name
-    // (80 bytes) in the key (0x32); -50 when the key refuses. A key text giving
-    // fewer than 32 bytes raises std::out_of_range.
+    // (80 bytes) in the key (0x32); -50 when the key refuses. A key text that reads
+    // as fewer than 32 elements (fewer than 62 digits) raises std::out_of_range.
     ResultCode Set_SM2_KeyPair(const std::string& PriKey, const std::string& PubKeyX, const std::string& PubKeyY,
                                const std::string& SM2_UserName, const std::string& InPath);
 
