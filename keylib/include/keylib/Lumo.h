@@ -19,6 +19,21 @@ namespace keylib {
 
 class Lumo {
 public:
+    // TEA encryption of b elements 0-7 into outb elements 0-7 under the 16-byte key
+    // of the hex text Key (32 digits; fewer leave the missing bytes 0; 35 or more
+    // characters raise std::out_of_range). The result text is always empty.
+    std::string Encode(std::vector<uint8_t>& b, std::vector<uint8_t>& outb, const std::string& Key);
+
+    // TEA decryption, as Encode.
+    std::string Decode(std::vector<uint8_t>& b, std::vector<uint8_t>& outb, const std::string& Key);
+
+    // The text of an encrypted text made by StrEnc under Key, up to its first NUL.
+    std::string StrDec(const std::string& InString, const std::string& Key);
+
+    // The encrypted text of InString: its bytes and a NUL, zero-filled to at least
+    // eight, each complete 8-byte block encrypted with Encode under Key, as hex digits.
+    std::string StrEnc(const std::string& InString, const std::string& Key);
+
     // The ID version (0x01): answer byte 0.
     ResultCode NT_GetIDVersion(int16_t& Version, const std::string& Path);
 
@@ -74,6 +89,43 @@ public:
     // 32 "0" digits after a failure; -50 when the key's marker is missing.
     ResultCode GetChipID(std::string& outChipID, const std::string& Path);
 
+    // Has the key generate an SM2 key pair (0x37): the private key, X and Y as 64
+    // hex digits each, written in every case (64 "0" digits after a failure); -21
+    // when the key refuses.
+    ResultCode QZ_GenKeyPair(std::string& PriKey, std::string& PubKeyX, std::string& PubKeyY,
+                             const std::string& InPath);
+
+    // Stores an SM2 key pair (the first 32 bytes of each hex text) and the user name
+    // (80 bytes) in the key (0x32); -50 when the key refuses. A key text that reads
+    // as fewer than 32 elements (fewer than 62 digits) raises std::out_of_range.
+    ResultCode Set_SM2_KeyPair(const std::string& PriKey, const std::string& PubKeyX, const std::string& PubKeyY,
+                               const std::string& SM2_UserName, const std::string& InPath);
+
+    // The key's SM2 public key (0x33) as 64 hex digits for X and for Y, and its user
+    // name with all 80 bytes, NULs kept; after a failure zeros and 80 NULs.
+    ResultCode Get_SM2_PubKey(std::string& PubKeyX, std::string& PubKeyY, std::string& sm2UserName,
+                              const std::string& InPath);
+
+    // SM2 encryption of Inlen bytes of InBuf into OutBuf in chunks of 128 bytes, each
+    // giving 97 bytes more (0x34); -50 on a bad status, -22 when the key fails.
+    ResultCode SM2_EncBuf(std::vector<uint8_t>& InBuf, std::vector<uint8_t>& OutBuf, int16_t Inlen,
+                          const std::string& InPath);
+
+    // SM2 decryption of Inlen bytes of InBuf into OutBuf in chunks of 225 bytes
+    // under the PIN pin (0x35); -24 for a wrong PIN, -22, -50.
+    ResultCode SM2_DecBuf(std::vector<uint8_t>& InBuf, std::vector<uint8_t>& OutBuf, int16_t Inlen,
+                          const std::string& pin, const std::string& InPath);
+
+    // SM2 encryption of InString's bytes and one NUL; OutString the cipher bytes as
+    // hex digits, set in every case.
+    ResultCode SM2_EncString(const std::string& InString, std::string& OutString, const std::string& InPath);
+
+    // SM2 decryption of the hex cipher text InString under the PIN pin; OutString all
+    // the plain bytes, NULs kept, set in every case. A cipher text of fewer than 97
+    // bytes raises std::out_of_range before the key is reached.
+    ResultCode SM2_DecString(const std::string& InString, std::string& OutString, const std::string& pin,
+                             const std::string& InPath);
+
     // Sets the ID seed (0x07): the first eight bytes of the hex text, zero-padded
     // when it gives fewer; -82 when the key refuses.
     ResultCode SetID(const std::string& seed, const std::string& Path);
@@ -105,9 +157,20 @@ public:
     // Sets the EEPROM's write password (0x8F), authorised by the current one.
     ResultCode NewSetWritePassword(const std::string& OldWriteHKey, const std::string& OldWriteLKey,
                                    const std::string& NewHKey, const std::string& NewLKey, const std::string& InPath);
+    // TEA encryption of b elements 0-7 into outb elements 0-7 under KeyBuf elements 0-15.
+    void EncBySoft(std::vector<uint8_t>& b, std::vector<uint8_t>& outb, std::vector<uint8_t>& KeyBuf);
 
     // The text before the first NUL character; the whole text when it holds none.
     std::string StringFromBuffer(const std::string& Buffer) const;
+
+    // Changes the PIN that guards SM2 decryption (0x36); -24 when the key refuses
+    // the old PIN, -50 on a bad status.
+    ResultCode QzSetPin(const std::string& old_pin, const std::string& new_pin, const std::string& Path);
+
+private:
+    // The carry of the software cipher's one-bit rotations; set anew by every
+    // rotation step, it carries nothing from one call to the next.
+    int32_t rotationCarry_ = 0;
 };
 
 }  // namespace keylib

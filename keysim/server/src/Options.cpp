@@ -170,6 +170,12 @@ this order:
   eeprom_read_password, eeprom_write_password
                       HEX, 16 bytes each: the HKey and LKey text fields (0x8F);
                       factory value "FFFFFFFF" "FFFFFFFF" (46 x 16) for both
+  sm2_private_key, sm2_public_x, sm2_public_y
+                      HEX, 32 bytes each: the SM2 key pair (0x32, 0x37; a private
+                      key of zeros: no pair)
+  sm2_user_name       HEX, 80 bytes: the user name stored with the pair (0x32, 0x33)
+  sm2_pin             HEX, 16 bytes: the PIN that guards decryption (0x35, 0x36;
+                      a fresh key's is "123456", 31 32 33 34 35 36 and zeros)
 
 Trace line: {"pid":1234,"device":0,"event":"set_feature","report":"02 53 00 00"}
 events open, open_refused, close, set_feature, get_feature, scsi_write, scsi_read,
