@@ -34,6 +34,14 @@ bool ReceiveAnswer(HANDLE device, std::span<uint8_t> answer, int16_t k)
 ResultCode Transact(std::span<const uint8_t> request, int16_t n, std::span<uint8_t> answer, int16_t k,
                     const std::string& keyPath)
 {
+    bool answered = false;
+    return Transact(request, n, answer, k, keyPath, answered);
+}
+
+ResultCode Transact(std::span<const uint8_t> request, int16_t n, std::span<uint8_t> answer, int16_t k,
+                    const std::string& keyPath, bool& answered)
+{
+    answered = false;
     DeviceHandle device;
     if (OpenDevice(keyPath, device) != result::Success)
         return result::NoKey;
@@ -43,6 +51,7 @@ ResultCode Transact(std::span<const uint8_t> request, int16_t n, std::span<uint8
     if (k > 0 && !ReceiveAnswer(device.get(), answer, k))
         return result::ReceiveFailed;
     device.reset();
+    answered = true;
     return KeyStatusOf(answer);
 }
 

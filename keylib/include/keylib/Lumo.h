@@ -139,6 +139,46 @@ public:
     // Elements pos to pos + size - 1 of Buf set to val.
     void memset(std::vector<uint8_t>& Buf, int16_t pos, uint8_t val, int16_t size) const;
 
+    // Reads the BIN file whole (at most 32,767 bytes, else -8026, as when it cannot
+    // be read; nothing sent) and downloads it with DownLoadData.
+    ResultCode DownLoadBinFile(bool bIsEnc, const std::string& BinFile, const std::string& InPath);
+
+    // Downloads the first BufLen bytes of Buf as the key's BIN (0x81, then 0x80 blocks
+    // of 248 bytes encrypted or 252 plain) under one hold; the first refusal ends it.
+    ResultCode DownLoadData(bool bIsEnc, const std::vector<uint8_t>& Buf, int16_t BufLen, const std::string& InPath);
+
+    // Stores NewKey as the key's download key, authorised by OldKey (0x86);
+    // outverfcode receives the new verification code as 16 hex digits, zeros after a
+    // failed exchange. A key text over 16 ANSI bytes: -8025, nothing sent.
+    ResultCode SetDownLodKey(const std::string& OldKey, const std::string& NewKey, std::string& outverfcode,
+                             const std::string& InPath);
+
+    // Sends the close command (0x88).
+    ResultCode CloseKey(const std::string& InPath);
+
+    // The key path of the pos-th key (from 0) that accepts VerfCode; every key tried
+    // is opened and closed once; -92 once the keys run out.
+    ResultCode FindLumo(int16_t pos, const std::string& VerfCode, std::string& KeyPath);
+
+    // Runs the named function of the key program (0x82); -79 for a name over 24 ANSI bytes.
+    ResultCode RunFuntion(const std::string& FunctionName, const std::string& InPath);
+
+    // Presents a verification code (0x87); 0 when the key accepts it, -8025 over 16 ANSI bytes.
+    ResultCode OpenKey(const std::string& VerfCode, const std::string& InPath);
+
+    // Writes the first BufLen bytes of Buf to the variables from MemBeginPos on (0x84, 249 a chunk).
+    ResultCode SetVar(const std::vector<uint8_t>& Buf, int16_t MemBeginPos, int16_t BufLen, const std::string& InPath);
+
+    // Reads OutBufLen bytes of the variables from MemBeginPos into OutBuf from index 0 (0x85, 249 a chunk).
+    ResultCode GetVar(std::vector<uint8_t>& OutBuf, int16_t MemBeginPos, int16_t OutBufLen, const std::string& InPath);
+
+    // Writes the first Inlen bytes of Buf as the API parameter block (0x8B, 251 a chunk).
+    ResultCode SetApiParam(const std::vector<uint8_t>& Buf, int16_t Inlen, const std::string& InPath);
+
+    // Reads the whole API parameter block into OutBuf from index 0 (0x8A pieces of 251
+    // until the key marks the last); a block larger than OutBuf raises std::out_of_range.
+    ResultCode GetApiParam(std::vector<uint8_t>& OutBuf, const std::string& InPath);
+
     // Writes the first nlen bytes of InBuf to the large EEPROM from Addr on (0x8D),
     // in chunks of up to 232 bytes at the low 16 bits of each chunk's address, all
     // under one hold; HKey and LKey go as text, each left-padded with "0" to 8 bytes.
@@ -157,6 +197,11 @@ public:
     // Sets the EEPROM's write password (0x8F), authorised by the current one.
     ResultCode NewSetWritePassword(const std::string& OldWriteHKey, const std::string& OldWriteLKey,
                                    const std::string& NewHKey, const std::string& NewLKey, const std::string& InPath);
+
+    // The function number (0x8C) into Version; the status byte minus 256 when it is
+    // not 0; -92, -93 or -94 only when the exchange itself failed (Version then 0).
+    ResultCode GetFuncVer(int16_t& Version, const std::string& InPath);
+
     // TEA encryption of b elements 0-7 into outb elements 0-7 under KeyBuf elements 0-15.
     void EncBySoft(std::vector<uint8_t>& b, std::vector<uint8_t>& outb, std::vector<uint8_t>& KeyBuf);
 

@@ -23,6 +23,13 @@ inline constexpr int kTimedOutReceiveBudgetMs = 3000;
 ResultCode Transact(std::span<const uint8_t> request, int16_t n, std::span<uint8_t> answer, int16_t k,
                     const std::string& keyPath);
 
+// The same transaction, telling a failed exchange apart from the key's status:
+// answered is false when the result is the transaction's own -92, -93 or -94,
+// true when the exchange went through and the result is the key status (which
+// may itself read -92, as answer bytes A4 FF do).
+ResultCode Transact(std::span<const uint8_t> request, int16_t n, std::span<uint8_t> answer, int16_t k,
+                    const std::string& keyPath, bool& answered);
+
 // The block size of an open key: FeatureReportByteLength - 5. 0, or -93 (size unchanged).
 ResultCode GetPayloadSize(HANDLE device, int16_t& blockSize);
 

@@ -122,6 +122,19 @@ A refused command changes nothing.
 SCSI on drive-LETTER: CDB DD FE 00 lenLo lenHi with the request bytes (byte 0 = 0,
 byte 1 the command) as data out; CDB D1 FE 00 00 00 lenLo lenHi reads the answer.
 
+The key program (0x82 runs a function by the name in bytes 2 on, up to a 0; exact
+case; needs no BIN and no open key): Increment adds 1 to variable bytes 0-1 (a
+16-bit little-endian counter), ClearVars sets every variable byte to 0,
+ParamsToVars copies the API parameter block into the variables from position 0;
+another name is answered status 0x0201. Variables: 1024 bytes, 0x84 writes and 0x85
+reads 1 to 249 bytes at an unsigned 16-bit position; a run past byte 1023 is
+answered 0x0202, a count of 0 or above 249 0x0203. API parameter block: at most
+1024 bytes; 0x8B takes 1 to 251 bytes (else 0x0203), a chunk of 251 leaves the
+block open for the next 0x8B, any other 0x8B starts a new block; past 1024 bytes it
+is answered 0x0204. 0x8A answers pieces from the block's start: byte 2 = 0 and 251
+bytes while more remain, else byte 2 = the bytes left, which ends the reading; an
+empty block is answered 0x0205.
+
 Scenario file, one fault a line ('#' comments):
   <device> held                               every open refused (error 32)
   <device> set_feature error <code> [count N] [command HH] [delivered]
@@ -176,6 +189,10 @@ this order:
   sm2_user_name       HEX, 80 bytes: the user name stored with the pair (0x32, 0x33)
   sm2_pin             HEX, 16 bytes: the PIN that guards decryption (0x35, 0x36;
                       a fresh key's is "123456", 31 32 33 34 35 36 and zeros)
+  variables           HEX, exactly 1024 bytes: the key program's variables (0x84, 0x85)
+  api_params          HEX, at most 1024 bytes: the API parameter block (0x8B, 0x8A)
+  api_params_open     0/1: the last 0x8B was a full chunk and the next one continues it
+  api_params_read_at  N: where the next 0x8A piece starts
 
 Trace line: {"pid":1234,"device":0,"event":"set_feature","report":"02 53 00 00"}
 events open, open_refused, close, set_feature, get_feature, scsi_write, scsi_read,
