@@ -1,9 +1,9 @@
 #include <keysim/server/ServerConfig.h>
 
-#include <cstdlib>
+#include <keysim/wire/SimulatorFolder.h>
+
 #include <stdexcept>
 
-#include <unistd.h>
 
 namespace keysim {
 
@@ -20,14 +20,7 @@ ServerConfig MakeKeysConfig(const std::string& directory, int keys)
     return config;
 }
 
-std::string DefaultSimulatorDirectory()
-{
-    if (const char* dir = std::getenv("LUMO_KEYSIM_DIR"); dir && *dir)
-        return dir;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return std::string(runtime) + "/lumo-keysim";
-    return "/tmp/lumo-keysim-" + std::to_string(::getuid());
-}
+std::string DefaultSimulatorDirectory() { return keysim_wire::SimulatorFolder(); }
 
 std::vector<uint8_t> BuildKeyReportDescriptor(uint32_t reportLength)
 {

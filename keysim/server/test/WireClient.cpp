@@ -1,8 +1,7 @@
 #include "WireClient.h"
 
-#include "../src/FrameIo.h"
-
-#include <platform/KeysimWire.h>
+#include <keysim/wire/FrameIo.h>
+#include <keysim/wire/Frames.h>
 
 #include <cstring>
 
@@ -43,31 +42,18 @@ WireClient::~WireClient()
 
 bool WireClient::SendRaw(const std::vector<uint8_t>& bytes)
 {
-    return WriteAll(fd_, bytes.data(), bytes.size());
+    return keysim_wire::WriteAll(fd_, bytes);
 }
 
 bool WireClient::SendFrame(uint8_t op, const std::vector<uint8_t>& payload)
 {
-    std::vector<uint8_t> frame{op};
-    const auto length = Le32(static_cast<uint32_t>(payload.size()));
-    frame.insert(frame.end(), length.begin(), length.end());
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    return SendRaw(frame);
+    return SendRaw(keysim_wire::RequestFrame(op, payload));
 }
 
 std::optional<WireReply> WireClient::ReadReply()
 {
-    uint8_t header[8];
-    if (fd_ < 0 || !ReadExact(fd_, header, sizeof header))
-        return std::nullopt;
     WireReply reply;
-    std::memcpy(&reply.error, header, 4);
-    uint32_t length = 0;
-    std::memcpy(&length, header + 4, 4);
-    if (length > keysim_wire::kMaxPayload)
-        return std::nullopt;
-    reply.payload.resize(length);
-    if (length > 0 && !ReadExact(fd_, reply.payload.data(), length))
+    if (fd_ < 0 || !keysim_wire::ReadReply(fd_, reply.error, reply.payload))
         return std::nullopt;
     return reply;
 }

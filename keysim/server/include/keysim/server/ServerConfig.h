@@ -48,8 +48,8 @@ struct ServerConfig {
 // `keys` keys with their default state, as devices 0..keys-1, in `directory`.
 ServerConfig MakeKeysConfig(const std::string& directory, int keys);
 
-// The simulator folder the platform layer looks in: $LUMO_KEYSIM_DIR, else
-// $XDG_RUNTIME_DIR/lumo-keysim, else /tmp/lumo-keysim-<uid>.
+// The simulator folder the platform layer looks in (keysim_wire::SimulatorFolder):
+// $LUMO_KEYSIM_DIR, else $XDG_RUNTIME_DIR/lumo-keysim, else /tmp/lumo-keysim-<uid>.
 std::string DefaultSimulatorDirectory();
 
 // The HID report descriptor of a key whose FeatureReportByteLength is
