@@ -222,7 +222,7 @@ KeyServer::Impl::Impl(ServerConfig c) : config(std::move(c))
         }
     }
     for (DeviceRuntime& dev : devices)
-        dev.descriptor = dev.spec.descriptor.empty() ? BuildKeyReportDescriptor(dev.reportLength) : dev.spec.descriptor;
+        dev.descriptor = dev.spec.descriptor.empty() ? BuildKeyReportDescriptor(static_cast<uint16_t>(dev.reportLength)) : dev.spec.descriptor;
     for (const KeyState& state : config.keys)
         models.push_back(std::make_unique<KeyModel>(state));
 }

@@ -9,8 +9,9 @@
 // collections included. The byte length is the largest over the ids, rounded
 // up to whole bytes; 0 when the collection has no report of that type.
 //
-// The library target `hid_descriptor` (static, no kernel needed) holds this;
-// the shared library `hid` contains and exports it too.
+// The target `hid_descriptor` (an object library, no kernel needed) compiles this
+// once; the shared library `hid` is built with its objects and exports it, and the
+// key simulator's server takes the key descriptor from it.
 #pragma once
 
 #include <platform/kernel.h>
@@ -42,11 +43,11 @@ struct HidCollectionCaps {
 LUMO_EXPORT bool ParseReportDescriptor(const uint8_t* descriptor, size_t length,
                                        std::vector<HidCollectionCaps>& collections, std::string* error = nullptr);
 
-// The report descriptor of a key: one application collection on the vendor
-// usage page 0xFF00, usage 1, with feature report 1 and feature report 2 of
-// featureReportLength - 1 data bytes each, so that its FeatureReportByteLength
-// computes to featureReportLength (report-id byte included). A
-// featureReportLength below 2 is taken as 2.
+// The report descriptor of a key, byte for byte what a simulated key serves: one
+// application collection on the vendor usage page 0xFF00, usage 1, with feature
+// report 1 (usage 1) and feature report 2 (usage 2) of featureReportLength - 1 data
+// bytes each, so that its FeatureReportByteLength computes to featureReportLength
+// (report-id byte included). A featureReportLength below 2 is taken as 2.
 LUMO_EXPORT std::vector<uint8_t> BuildKeyReportDescriptor(uint16_t featureReportLength);
 
 }  // namespace platform::hid

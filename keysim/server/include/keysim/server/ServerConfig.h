@@ -4,6 +4,7 @@
 
 #include <keysim/model/KeyState.h>
 #include <keysim/server/Scenario.h>
+#include <platform/HidDescriptor.h>
 #include <protocol/LumoProtocol.h>
 
 #include <cstdint>
@@ -52,9 +53,8 @@ ServerConfig MakeKeysConfig(const std::string& directory, int keys);
 // $LUMO_KEYSIM_DIR, else $XDG_RUNTIME_DIR/lumo-keysim, else /tmp/lumo-keysim-<uid>.
 std::string DefaultSimulatorDirectory();
 
-// The HID report descriptor of a key whose FeatureReportByteLength is
-// `reportLength`: a vendor-page application collection with feature reports 1
-// and 2 of reportLength - 1 bytes each.
-std::vector<uint8_t> BuildKeyReportDescriptor(uint32_t reportLength);
+// The HID report descriptor of a key whose FeatureReportByteLength is the
+// argument (the platform's one builder).
+using platform::hid::BuildKeyReportDescriptor;
 
 }  // namespace keysim
