@@ -72,23 +72,18 @@ int Lumo::LoadDeviceLibraries()
         ReportLoadFailure("错误", "加载SetupApi动态库时错误。");
         return 0;
     }
-    Bind(m_hSetupApi, "SetupDiGetClassDevsA", SetupDiGetClassDevsA);
-    Bind(m_hSetupApi, "SetupDiEnumDeviceInterfaces", SetupDiEnumDeviceInterfaces);
-    Bind(m_hSetupApi, "SetupDiGetDeviceInterfaceDetailA", SetupDiGetDeviceInterfaceDetailA);
-    Bind(m_hSetupApi, "SetupDiDestroyDeviceInfoList", SetupDiDestroyDeviceInfoList);
+#define KEYCLIENT_BIND_FROM_SETUPAPI(name) Bind(m_hSetupApi, #name, name);
+    KEYCLIENT_SETUPAPI_ENTRY_POINTS(KEYCLIENT_BIND_FROM_SETUPAPI)
+#undef KEYCLIENT_BIND_FROM_SETUPAPI
 
     m_hHid = LoadSystemLibrary("\\hid.dll");
     if (!m_hHid) {
         ReportLoadFailure("错误?", "加载hid动态库时错误。");
         return 0;
     }
-    Bind(m_hHid, "HidD_GetHidGuid", HidD_GetHidGuid);
-    Bind(m_hHid, "HidD_SetFeature", HidD_SetFeature);
-    Bind(m_hHid, "HidD_GetFeature", HidD_GetFeature);
-    Bind(m_hHid, "HidD_GetPreparsedData", HidD_GetPreparsedData);
-    Bind(m_hHid, "HidD_GetAttributes", HidD_GetAttributes);
-    Bind(m_hHid, "HidD_FreePreparsedData", HidD_FreePreparsedData);
-    Bind(m_hHid, "HidP_GetCaps", HidP_GetCaps);
+#define KEYCLIENT_BIND_FROM_HID(name) Bind(m_hHid, #name, name);
+    KEYCLIENT_HID_ENTRY_POINTS(KEYCLIENT_BIND_FROM_HID)
+#undef KEYCLIENT_BIND_FROM_HID
     NoteBinding(m_hSetupApi);
     return 1;
 }
