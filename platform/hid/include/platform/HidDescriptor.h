@@ -37,9 +37,11 @@ struct HidCollectionCaps {
 // are closed there, as the platform does (real devices send such descriptors).
 // A malformed descriptor (truncated item, pop without push, end collection
 // without collection, report id 0 or above 255, a report longer than 65535
-// bytes, a main item outside any collection, an item of the reserved type)
-// gives false, `collections` empty and, when `error` is given, a
-// short English description of the fault and its byte offset.
+// bytes, a main item outside any collection, an item of the reserved type, push
+// or collections nested deeper than 64, a null descriptor of non-zero length)
+// gives false, `collections` empty and, when `error` is given, a short English
+// description of the fault and, for a fault inside it, its byte offset. An empty
+// descriptor parses to no collection.
 LUMO_EXPORT bool ParseReportDescriptor(const uint8_t* descriptor, size_t length,
                                        std::vector<HidCollectionCaps>& collections, std::string* error = nullptr);
 
