@@ -4,6 +4,8 @@
 #include "EntryPoints.h"
 #include "ScsiBlock.h"
 
+#include <platform/HidOwners.h>
+
 #include <keyclient/Lumo.h>
 #include <protocol/LumoProtocol.h>
 
@@ -32,14 +34,9 @@ void FreeKeepingLastError(PHIDP_PREPARSED_DATA data)
 }
 
 // The device's preparsed data for one report, freed when the report is done.
-class PreparsedData : public platform::UniqueHandle<platform::NullHandleTraits<PHIDP_PREPARSED_DATA, FreeKeepingLastError>> {
+class PreparsedData : public platform::PreparsedDataOwner<HidD_GetPreparsedData, FreeKeepingLastError> {
 public:
-    explicit PreparsedData(HANDLE device)
-    {
-        PHIDP_PREPARSED_DATA data = nullptr;
-        if (HidD_GetPreparsedData(device, &data))
-            reset(data);
-    }
+    using PreparsedDataOwner::PreparsedDataOwner;
 
     // The device's feature-report length; false when the capabilities cannot be read
     // or the report would not fit the report buffer.

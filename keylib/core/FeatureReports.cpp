@@ -1,6 +1,6 @@
 #include <keylib/FeatureReports.h>
 
-#include <platform/HandleOwners.h>
+#include <platform/HidOwners.h>
 #include <platform/hid.h>
 #include <protocol/LumoProtocol.h>
 
@@ -14,14 +14,9 @@ namespace {
 static_assert(kReportBufferSize == protocol::kReportBufferSize);
 
 // The preparsed data of one report, freed on every path.
-class PreparsedData : public platform::UniqueHandle<platform::NullHandleTraits<PHIDP_PREPARSED_DATA, HidD_FreePreparsedData>> {
+class PreparsedData : public platform::PreparsedDataOwner<HidD_GetPreparsedData, HidD_FreePreparsedData> {
 public:
-    explicit PreparsedData(HANDLE device)
-    {
-        PHIDP_PREPARSED_DATA data = nullptr;
-        if (HidD_GetPreparsedData(device, &data))
-            reset(data);
-    }
+    using PreparsedDataOwner::PreparsedDataOwner;
 
     bool present() const { return valid(); }
 };

@@ -19,6 +19,23 @@ std::vector<uint8_t> Frame(std::span<const uint8_t> header, std::span<const uint
     return frame;
 }
 
+// Repeats one transfer step (given the bytes done so far, it returns what recv or
+// send returns) until `length` bytes have gone; an interrupted step is retried.
+template <typename Step>
+bool TransferAll(size_t length, Step step)
+{
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = step(done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // The payload of `length` bytes that follows a header; a length above the limit is a broken peer.
 bool ReadPayload(int fd, uint32_t length, std::vector<uint8_t>& payload)
 {
@@ -32,30 +49,12 @@ bool ReadPayload(int fd, uint32_t length, std::vector<uint8_t>& payload)
 
 bool ReadExact(int fd, uint8_t* data, size_t length)
 {
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::recv(fd, data + done, length - done, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return TransferAll(length, [&](size_t done) { return ::recv(fd, data + done, length - done, 0); });
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t length)
 {
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::send(fd, data + done, length - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return TransferAll(length, [&](size_t done) { return ::send(fd, data + done, length - done, MSG_NOSIGNAL); });
 }
 
 std::vector<uint8_t> RequestFrame(uint8_t op, std::span<const uint8_t> payload)

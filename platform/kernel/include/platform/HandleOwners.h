@@ -38,4 +38,17 @@ inline void ReleaseAndClose(HANDLE semaphore)
 }
 using HeldSemaphore = UniqueHandle<InvalidOrNullHandleTraits<HANDLE, ReleaseAndClose>>;
 
+// The semaphore of that name, created or opened with initial and maximum count 1,
+// waited for without time-out: held when the wait gave it, else empty (and closed).
+inline HeldSemaphore HoldSemaphore(const char* ansiName)
+{
+    UniqueKernelHandle semaphore(CreateSemaphoreA(nullptr, 1, 1, ansiName));
+    if (!semaphore)
+        return HeldSemaphore();
+    const DWORD waited = WaitForSingleObject(semaphore.get(), INFINITE);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
+        return HeldSemaphore();
+    return HeldSemaphore(semaphore.release());
+}
+
 }  // namespace platform
