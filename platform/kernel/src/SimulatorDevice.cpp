@@ -5,6 +5,7 @@
 
 #include <keysim/wire/FrameIo.h>
 #include <keysim/wire/Frames.h>
+#include <platform/UniqueHandle.h>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -37,21 +38,21 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value)
 
 class Connection {
 public:
-    explicit Connection(int fd) : fd_(fd) {}
+    explicit Connection(int fd) : fd_(fd) {}  // owns fd from here on
     // A close is over when the simulator has seen it, as a device node's close is over
     // when close(2) returns: the handle's share lock is gone and its close traced.
+    // The descriptor's owner closes it afterwards.
     ~Connection()
     {
-        if (!broken_ && ::shutdown(fd_, SHUT_WR) == 0) {
+        if (!broken_ && ::shutdown(fd_.get(), SHUT_WR) == 0) {
             timeval timeout{kCloseWaitSeconds, 0};
-            ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
             uint8_t rest[64];
             ssize_t got;
             do
-                got = ::recv(fd_, rest, sizeof rest, 0);
+                got = ::recv(fd_.get(), rest, sizeof rest, 0);
             while (got > 0 || (got < 0 && errno == EINTR));
         }
-        ::close(fd_);
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -66,12 +67,12 @@ public:
             return Fail(ERROR_DEVICE_NOT_CONNECTED);
         if (payload.size() > keysim_wire::kMaxPayload)
             return Fail(ERROR_INVALID_PARAMETER);
-        if (!keysim_wire::WriteAll(fd_, keysim_wire::RequestFrame(static_cast<uint8_t>(op), payload)))
+        if (!keysim_wire::WriteAll(fd_.get(), keysim_wire::RequestFrame(static_cast<uint8_t>(op), payload)))
             return Broken();
         // Closed, reset, timed out or a reply longer than any the simulator sends: a broken
         // peer, whose stream cannot be trusted any more.
         uint32_t error = ERROR_SUCCESS;
-        if (!keysim_wire::ReadReply(fd_, error, reply))
+        if (!keysim_wire::ReadReply(fd_.get(), error, reply))
             return Broken();
         if (error != ERROR_SUCCESS)
             return Fail(error);
@@ -82,12 +83,12 @@ private:
     bool Broken()
     {
         broken_ = true;
-        ::shutdown(fd_, SHUT_RDWR);
+        ::shutdown(fd_.get(), SHUT_RDWR);
         return Fail(ERROR_DEVICE_NOT_CONNECTED);
     }
 
     std::mutex mutex_;
-    int fd_;
+    platform::UniqueHandle<platform::FileDescriptorTraits> fd_;
     bool broken_ = false;
 };
 
