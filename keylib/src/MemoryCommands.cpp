@@ -22,8 +22,7 @@ constexpr size_t kBlockData = 13;     // a block write's data from request byte 
 constexpr uint8_t kByteReadOk = 0x53;
 
 // Bytes 1-12 of a memory request: command, bytes 2-4, the password.
-MemoryReport MemoryRequest(uint8_t command, uint8_t byte2, uint8_t byte3, uint8_t byte4,
-                           const MemoryPassword& password)
+MemoryReport MemoryRequest(uint8_t command, uint8_t byte2, uint8_t byte3, uint8_t byte4, const MemoryPassword& password)
 {
     MemoryReport request{};
     request[1] = command;
@@ -35,10 +34,16 @@ MemoryReport MemoryRequest(uint8_t command, uint8_t byte2, uint8_t byte3, uint8_
 }
 
 // The low address byte of the single-byte commands: the address, or address - 256 from 256 on.
-uint8_t LowByte(int16_t address) { return static_cast<uint8_t>(address >= 256 ? address - 256 : address); }
+uint8_t LowByte(int16_t address)
+{
+    return static_cast<uint8_t>(address >= 256 ? address - 256 : address);
+}
 
 // Request byte 2 of the block commands: (address >> 8) * 2.
-uint8_t BlockPage(int16_t address) { return static_cast<uint8_t>((address >> 8) * 2); }
+uint8_t BlockPage(int16_t address)
+{
+    return static_cast<uint8_t>((address >> 8) * 2);
+}
 
 void CheckElements(size_t size, int32_t start, int16_t length)
 {
@@ -76,14 +81,15 @@ ResultCode ReadBlock(std::span<uint8_t> array, int16_t address, int16_t length, 
 {
     if (address < 0 || address > kLastUserAddress)
         return result::AddressOutside;
-    if (length > kLargestBlock)
+    if (length > kLargestMemoryBlock)
         return result::LengthTooLarge;
     // The sum is bounded by 495, not 496: a block read never covers byte 495.
     if (address + length > kLastUserAddress)
         return result::BlockReachesEnd;
     CheckElements(array.size(), start, length);
-    const MemoryReport request = MemoryRequest(cmd::ReadMemoryBlock, BlockPage(address),
-                                               static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(length), password);
+    const MemoryReport request =
+        MemoryRequest(cmd::ReadMemoryBlock, BlockPage(address), static_cast<uint8_t>(address & 0xFF),
+                      static_cast<uint8_t>(length), password);
     MemoryReport answer{};
     const ResultCode exchanged = ExchangeReports(Path, request, kPasswordEnd, answer, static_cast<int16_t>(length + 1));
     if (exchanged != result::Success)
@@ -94,10 +100,10 @@ ResultCode ReadBlock(std::span<uint8_t> array, int16_t address, int16_t length, 
     return result::Success;
 }
 
-ResultCode WriteBlock(std::span<const uint8_t> array, int16_t address, int16_t length,
-                      const MemoryPassword& password, const std::string& Path, int32_t start)
+ResultCode WriteBlock(std::span<const uint8_t> array, int16_t address, int16_t length, const MemoryPassword& password,
+                      const std::string& Path, int32_t start)
 {
-    if (length > kLargestBlock)
+    if (length > kLargestMemoryBlock)
         return result::LengthTooLarge;
     if (address < 0)
         return result::AddressOutside;
@@ -106,8 +112,7 @@ ResultCode WriteBlock(std::span<const uint8_t> array, int16_t address, int16_t l
                                          static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(length), password);
     std::copy_n(array.begin() + start, length, request.begin() + kBlockData);
     MemoryReport answer{};
-    const ResultCode exchanged =
-        ExchangeReports(Path, request, static_cast<int16_t>(kPasswordEnd + length), answer, 2);
+    const ResultCode exchanged = ExchangeReports(Path, request, static_cast<int16_t>(kPasswordEnd + length), answer, 2);
     if (exchanged != result::Success)
         return exchanged;
     return answer[0] == 0 ? result::Success : result::KeyRefused;

@@ -29,7 +29,10 @@ void RequireElements(size_t size, int64_t nlen)
         throw std::out_of_range("byte array shorter than nlen");
 }
 
-std::span<uint8_t> Bytes(std::string& text) { return {reinterpret_cast<uint8_t*>(text.data()), text.size()}; }
+std::span<uint8_t> Bytes(std::string& text)
+{
+    return {reinterpret_cast<uint8_t*>(text.data()), text.size()};
+}
 
 std::span<const uint8_t> Bytes(const std::string& text)
 {
@@ -37,16 +40,23 @@ std::span<const uint8_t> Bytes(const std::string& text)
 }
 
 // The text's ANSI bytes up to its first NUL; no NUL is written.
-std::string AnsiBytes(const std::string& text) { return platform::ansi::ToAnsi(TextBeforeNul(text)); }
+std::string AnsiBytes(const std::string& text)
+{
+    return platform::ansi::ToAnsi(TextBeforeNul(text));
+}
 
 // The text of nlen bytes read back: decoded from ANSI and cut before the first NUL.
-std::string TextOf(const std::string& ansi) { return TextBeforeNul(platform::ansi::FromAnsi(ansi)); }
+std::string TextOf(const std::string& ansi)
+{
+    return TextBeforeNul(platform::ansi::FromAnsi(ansi));
+}
 
 ResultCode ReadBytesByteWise(Lumo& lumo, std::span<uint8_t> data, int32_t address, int32_t count,
                              const std::string& HKey, const std::string& LKey, const std::string& Path)
 {
     for (int32_t i = 0; i < count; ++i) {
-        const ResultCode code = lumo.QRead(data[static_cast<size_t>(i)], static_cast<int16_t>(address + i), HKey, LKey, Path);
+        const ResultCode code =
+            lumo.QRead(data[static_cast<size_t>(i)], static_cast<int16_t>(address + i), HKey, LKey, Path);
         if (code != result::Success)
             return code;
     }
@@ -57,7 +67,8 @@ ResultCode WriteBytesByteWise(Lumo& lumo, std::span<const uint8_t> data, int32_t
                               const std::string& HKey, const std::string& LKey, const std::string& Path)
 {
     for (int32_t i = 0; i < count; ++i) {
-        const ResultCode code = lumo.QWrite(data[static_cast<size_t>(i)], static_cast<int16_t>(address + i), HKey, LKey, Path);
+        const ResultCode code =
+            lumo.QWrite(data[static_cast<size_t>(i)], static_cast<int16_t>(address + i), HKey, LKey, Path);
         if (code != result::Success)
             return code;
     }
@@ -87,15 +98,13 @@ ResultCode SetPassword(int16_t address, const std::string& W_HKey, const std::st
 {
     const MemoryPassword authorisation = PasswordToBytes(W_HKey, W_LKey);
     const MemoryPassword password = PasswordToBytes(new_HKey, new_LKey);
-    return UnderKeySemaphore([&] {
-        return WriteBlock(password, address, static_cast<int16_t>(password.size()), authorisation, Path, 0);
-    });
+    return UnderKeySemaphore(
+        [&] { return WriteBlock(password, address, static_cast<int16_t>(password.size()), authorisation, Path, 0); });
 }
 
 // The pieces under one hold of "ex_sim"; when one fails, the hold is released and
 // the byte-wise pass, whose bytes take it one by one, gives the result.
-template <typename Pieces, typename ByteWise>
-ResultCode PiecesElseByteWise(Pieces&& pieces, ByteWise&& byteWise)
+template <typename Pieces, typename ByteWise> ResultCode PiecesElseByteWise(Pieces&& pieces, ByteWise&& byteWise)
 {
     if (UnderKeySemaphore(std::forward<Pieces>(pieces)) == result::Success)
         return result::Success;
@@ -118,7 +127,8 @@ ResultCode Lumo::QWriteEx(const std::vector<uint8_t>& InData, int16_t address, i
                           const std::string& LKey, const std::string& Path)
 {
     int16_t readPiece = 0;
-    if (const ResultCode prepared = PrepareRange(InData.size(), address, nlen, Path, readPiece); prepared != result::Success)
+    if (const ResultCode prepared = PrepareRange(InData.size(), address, nlen, Path, readPiece);
+        prepared != result::Success)
         return prepared;
     const MemoryPassword password = PasswordToBytes(HKey, LKey);
     // A failed piece writes the whole range again from its first address, earlier pieces included.
@@ -131,7 +141,8 @@ ResultCode Lumo::QReadEx(std::vector<uint8_t>& OutData, int16_t address, int16_t
                          const std::string& LKey, const std::string& Path)
 {
     int16_t readPiece = 0;
-    if (const ResultCode prepared = PrepareRange(OutData.size(), address, nlen, Path, readPiece); prepared != result::Success)
+    if (const ResultCode prepared = PrepareRange(OutData.size(), address, nlen, Path, readPiece);
+        prepared != result::Success)
         return prepared;
     const MemoryPassword password = PasswordToBytes(HKey, LKey);
     return PiecesElseByteWise([&] { return ReadPieces(OutData, address, nlen, readPiece, password, Path); },

@@ -144,7 +144,7 @@ TEST_P(EachAlgorithm, EncryptedTextOverTheKeysBlocks)
         EXPECT_EQ(a.enc(lumo, "", hex), result::Success);
         EXPECT_EQ(hex, BytesToHex(zeros, 8));
         EXPECT_EQ(a.enc(lumo, "abcdefghi", hex), result::Success);
-        EXPECT_EQ(hex, BytesToHex(abcdefgh, 8) + "6900");  // the ninth byte and the NUL in clear
+        EXPECT_EQ(hex, BytesToHex(abcdefgh, 8) + "6900");         // the ninth byte and the NUL in clear
         EXPECT_EQ(sim.Commands(0), Fill(4, a.transformCommand));  // one exchange per text
         EXPECT_EQ(Slice(sim.Requests(0)[2], 2, 8), Fill(8, 0));
     }

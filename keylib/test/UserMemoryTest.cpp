@@ -134,7 +134,8 @@ TEST(UserMemory, FailedThirdPieceRewritesTheWholeRangeByteByByte)
     EXPECT_EQ(lumo.QWriteEx(data, 0, 300, kFresh, kFresh, ""), result::Success);
     const auto requests = sim.Requests(0);
     ASSERT_EQ(requests.size(), 3u + 300u);
-    EXPECT_EQ(Pieces(std::vector<std::vector<uint8_t>>(requests.begin(), requests.begin() + 3)), (std::vector<Piece>{{0, 120}, {120, 120}, {240, 60}}));
+    EXPECT_EQ(Pieces(std::vector<std::vector<uint8_t>>(requests.begin(), requests.begin() + 3)),
+              (std::vector<Piece>{{0, 120}, {120, 120}, {240, 60}}));
     for (size_t i = 0; i < 300; ++i) {
         const auto& r = requests[3 + i];
         ASSERT_EQ(r[1], 0x11);
@@ -166,7 +167,8 @@ TEST(UserMemory, TextsRoundTripInTheAnsiCodePage)
         SimulatedKeys sim(1, ReportLength(length));
         Lumo lumo;
         EXPECT_EQ(lumo.QWriteString("用户 memory", 100, kFresh, kFresh, ""), result::Success);
-        EXPECT_EQ(Slice(sim.KeyState(0).memory.memory, 100, 12), Concat({Bytes("D3 C3 BB A7 20"), Bytes("6D 65 6D 6F 72 79 00")}));
+        EXPECT_EQ(Slice(sim.KeyState(0).memory.memory, 100, 12),
+                  Concat({Bytes("D3 C3 BB A7 20"), Bytes("6D 65 6D 6F 72 79 00")}));
         std::string back;
         EXPECT_EQ(lumo.QReadString(back, 100, 40, kFresh, kFresh, ""), result::Success) << length;
         EXPECT_EQ(back, "用户 memory");  // cut before the first NUL
@@ -290,8 +292,10 @@ TEST(UserMemory, SettersSendTheNewPasswordUnderTheWriteOne)
     EXPECT_EQ(lumo.SetWritePassword(kFresh, kFresh, "99AABBCC", "DDEEFF00", ""), result::Success);
     const auto requests = sim.Requests(0);
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(Slice(requests[0], 0, 22), Concat({Bytes("02 13 02 F0 08"), Fill(8, 0xFF), Bytes("11 22 33 44 55 66 77 88 00")}));
-    EXPECT_EQ(Slice(requests[1], 0, 22), Concat({Bytes("02 13 02 F8 08"), Fill(8, 0xFF), Bytes("99 AA BB CC DD EE FF 00 00")}));
+    EXPECT_EQ(Slice(requests[0], 0, 22),
+              Concat({Bytes("02 13 02 F0 08"), Fill(8, 0xFF), Bytes("11 22 33 44 55 66 77 88 00")}));
+    EXPECT_EQ(Slice(requests[1], 0, 22),
+              Concat({Bytes("02 13 02 F8 08"), Fill(8, 0xFF), Bytes("99 AA BB CC DD EE FF 00 00")}));
     EXPECT_EQ(sim.KeyState(0).memory.memory[496], 0x11);
 }
 

@@ -13,7 +13,7 @@
 namespace keylib {
 
 inline constexpr int16_t kLastUserAddress = 495;
-inline constexpr int16_t kLargestBlock = 255;
+inline constexpr int16_t kLargestMemoryBlock = 255;
 
 // Stores answer byte 1 in value whatever the key answered; -83 unless answer byte 0 is 0x53.
 ResultCode ReadByte(uint8_t& value, int16_t address, const MemoryPassword& password, const std::string& Path);
@@ -30,7 +30,7 @@ ResultCode ReadBlock(std::span<uint8_t> array, int16_t address, int16_t length, 
 // array elements start to start + length - 1 written from address on. Before the
 // key is opened: -87 for a length above 255, -81 for a negative address. -82
 // unless answer byte 0 is 0.
-ResultCode WriteBlock(std::span<const uint8_t> array, int16_t address, int16_t length,
-                      const MemoryPassword& password, const std::string& Path, int32_t start);
+ResultCode WriteBlock(std::span<const uint8_t> array, int16_t address, int16_t length, const MemoryPassword& password,
+                      const std::string& Path, int32_t start);
 
 }  // namespace keylib
