@@ -471,6 +471,10 @@ const FaultRule* KeyServer::Impl::TakeFault(DeviceRuntime& dev, FaultKind kind, 
             continue;
         if (rule.command && (!command || *rule.command != *command))
             continue;
+        if (rule.skip > 0) {
+            --rule.skip;
+            continue;
+        }
         if (rule.count > 0)
             --rule.count;
         return &rule;
@@ -510,6 +514,13 @@ void KeyServer::Impl::ApplyAnswerFaults(DeviceRuntime& dev, uint32_t pid, uint8_
         const auto status = static_cast<uint16_t>(static_cast<int16_t>(rule->value));
         answer[0] = static_cast<uint8_t>(status & 0xFF);
         answer[1] = static_cast<uint8_t>(status >> 8);
+        trace->Write(pid, dev.index, "fault", answer, rule->text);
+        model.SetPendingAnswer(std::move(answer));
+    }
+    if (const FaultRule* rule = TakeFault(dev, FaultKind::AnswerByte, command)) {
+        std::vector<uint8_t> answer = model.PendingAnswer(dev.reportLength);
+        if (static_cast<size_t>(rule->value) < answer.size())
+            answer[static_cast<size_t>(rule->value)] = rule->answerByte;
         trace->Write(pid, dev.index, "fault", answer, rule->text);
         model.SetPendingAnswer(std::move(answer));
     }
