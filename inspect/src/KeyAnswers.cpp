@@ -11,6 +11,7 @@ namespace inspect {
 std::string IdText(int32_t id1, int32_t id2)
 {
     char text[2 * 8 + 1];
+    // No separator and no padding: two pairs of IDs can read the same.
     std::snprintf(text, sizeof text, "%X%X", static_cast<unsigned>(id1), static_cast<unsigned>(id2));
     return text;
 }

@@ -29,7 +29,7 @@ struct KeyCase {
     bool keyStateOk;
 };
 
-TEST_F(DialogTest, EachFieldShowsItsAnswerOrItsFailureText)
+TEST_F(InspectionDialog, EachFieldShowsItsAnswerOrItsFailureText)
 {
     const std::string fiftyBytes = "Lumo-32K-" + std::string(41, 'X');
     const KeyCase cases[] = {
@@ -75,7 +75,7 @@ TEST_F(DialogTest, EachFieldShowsItsAnswerOrItsFailureText)
     }
 }
 
-TEST_F(DialogTest, AFailedIdOrVersionStopsTheCheckAndLeavesTheFields)
+TEST_F(InspectionDialog, AFailedIdOrVersionStopsTheCheckAndLeavesTheFields)
 {
     struct StopCase {
         const char* scenario;
@@ -112,7 +112,7 @@ TEST_F(DialogTest, AFailedIdOrVersionStopsTheCheckAndLeavesTheFields)
     }
 }
 
-TEST_F(DialogTest, AKeyUnpluggedAfterStartGivesTheIdMessageAndTheFieldsStay)
+TEST_F(InspectionDialog, AKeyUnpluggedAfterStartGivesTheIdMessageAndTheFieldsStay)
 {
     // The start's six queries are twelve exchanges; then the key is gone.
     Serve(1, "0 unplug_after 12");

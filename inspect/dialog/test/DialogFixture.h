@@ -42,14 +42,14 @@ inline const Bytes kSixQueries = {0x02, 0x01, 0x8C, 0x7D, 0x53, 0xF2};
 inline constexpr int kAnswerEdits[] = {IDC_ID,       IDC_VERSION,     IDC_FUNC_VER, IDC_KEY_STATE,
                                        IDC_DOWNLOAD_CODE, IDC_CHIP_ID, IDC_COS};
 
-class DialogTest : public ::testing::Test {
+class InspectionDialog : public ::testing::Test {
 public:
-    DialogTest()
+    InspectionDialog()
     {
         platform::ui::ResetQuit();
         g_bKeyStateOk = false;
     }
-    ~DialogTest() override { platform::ui::ResetQuit(); }
+    ~InspectionDialog() override { platform::ui::ResetQuit(); }
 
     // Serves `keys` simulated keys (replacing those served before: keys plugged in or out).
     void Serve(int keys, const std::string& scenario = "", const keysim::testing::Adjust& adjust = {})

@@ -41,7 +41,7 @@ bool RunProgram(const std::function<void(CTESTDlg&)>& whileShown)
     return shown;
 }
 
-TEST_F(DialogTest, OneKeyShowsItsSixAnswersAndTheStateInBlue)
+TEST_F(InspectionDialog, OneKeyShowsItsSixAnswersAndTheStateInBlue)
 {
     Serve(1);
     std::vector<std::string> shown;
@@ -61,7 +61,7 @@ TEST_F(DialogTest, OneKeyShowsItsSixAnswersAndTheStateInBlue)
     EXPECT_FALSE(platform::ui::QuitPosted());
 }
 
-TEST_F(DialogTest, NoKeyOrSeveralKeysShowOnlyTheMessageAndEndTheProgram)
+TEST_F(InspectionDialog, NoKeyOrSeveralKeysShowOnlyTheMessageAndEndTheProgram)
 {
     struct Case {
         int keys;
@@ -92,7 +92,7 @@ TEST_F(DialogTest, NoKeyOrSeveralKeysShowOnlyTheMessageAndEndTheProgram)
     }
 }
 
-TEST_F(DialogTest, TheDialogIsBuiltFromItsTemplate)
+TEST_F(InspectionDialog, TheDialogIsBuiltFromItsTemplate)
 {
     Serve(1);
     CTESTDlg dialog;
@@ -134,7 +134,7 @@ TEST_F(DialogTest, TheDialogIsBuiltFromItsTemplate)
     });
 }
 
-TEST_F(DialogTest, TheKeyboardChecksAgainCopiesAnAnswerAndCloses)
+TEST_F(InspectionDialog, TheKeyboardChecksAgainCopiesAnAnswerAndCloses)
 {
     Serve(1);
     CTESTDlg dialog;
@@ -166,7 +166,7 @@ TEST_F(DialogTest, TheKeyboardChecksAgainCopiesAnAnswerAndCloses)
     EXPECT_TRUE(prompts_.MessageBoxes().empty());
 }
 
-TEST_F(DialogTest, TheSystemMenuItemOpensTheAboutBox)
+TEST_F(InspectionDialog, TheSystemMenuItemOpensTheAboutBox)
 {
     Serve(1);
     CTESTDlg dialog;

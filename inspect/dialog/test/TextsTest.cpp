@@ -19,7 +19,7 @@
 namespace inspect::dialog {
 namespace {
 
-TEST(ProgramTexts, TheDialogFontCoversEveryCharacterShown)
+TEST(InspectionTexts, TheDialogFontCoversEveryCharacterShown)
 {
     ASSERT_FALSE(platform::ui::InstalledCjkFamily().empty()) << "no installed font covers Simplified Chinese";
     std::vector<std::string> texts = {
