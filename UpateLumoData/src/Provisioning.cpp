@@ -21,6 +21,9 @@ constexpr int kArea0 = 0;
 constexpr int kArea2 = 2;
 constexpr int kArea3 = 3;
 
+// The message of an opening that failed.
+constexpr const char* kOpenFailedMessage = "打开被授权的加密锁时失败。";
+
 // The download-key update carries the 16 bytes of newKeyData and the first byte of idData.
 constexpr int kDownloadKeyUpdateSize = 17;
 
@@ -111,12 +114,10 @@ private:
     bool OpenForUpdate()
     {
         status_.SetStatusText("正在打开加密锁...");
-        context_.nCode = lumo_.OpenKey(VerfCodeTextOf(record_).c_str(), keyPath_);
-        if (context_.nCode == keyclient::kOk)
-            return true;
-        context_.nCode = lumo_.OpenKey(platform::ansi::ToAnsi(settings_.DefaultVerfCode).c_str(), keyPath_);
-        if (context_.nCode == keyclient::kOk)
-            return true;
+        if (TriedCodeEnds(lumo_.OpenKey(VerfCodeTextOf(record_).c_str(), keyPath_)))
+            return context_.nCode == keyclient::kOk;
+        if (TriedCodeEnds(lumo_.OpenKey(platform::ansi::ToAnsi(settings_.DefaultVerfCode).c_str(), keyPath_)))
+            return context_.nCode == keyclient::kOk;
 
         platform::ui::Prompts().MessageBox("将要对加密锁进行初始化的操作，请单击确定后耐心等待。", kProgramCaption,
                                            MB_OK);
@@ -128,7 +129,23 @@ private:
                                       keyPath_),
                   "设置下载密钥时错误。"))
             return false;
-        return Step(lumo_.OpenKey(code_, keyPath_), "打开被授权的加密锁时失败。");
+        return Step(lumo_.OpenKey(code_, keyPath_), kOpenFailedMessage);
+    }
+
+    // Steps 2 and 3: true when the opening ends here, opened (nCode 0) or failed with
+    // the opening's message. Only the key's own refusal (or a code too long to send)
+    // selects the next way of opening; an exchange that failed says nothing of the code,
+    // and must not lead to the initialisation of a key whose code may be right.
+    bool TriedCodeEnds(int result)
+    {
+        context_.nCode = result;
+        if (result == keyclient::kOk)
+            return true;
+        const bool exchangeFailed =
+            result == keyclient::kNoKey || result == keyclient::kSendFailed || result == keyclient::kReceiveFailed;
+        if (exchangeFailed)
+            context_.strMessage = kOpenFailedMessage;
+        return exchangeFailed;
     }
 
     // An area in pages from the start of its field, never from beyond the end of the record.

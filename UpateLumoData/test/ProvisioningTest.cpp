@@ -386,6 +386,60 @@ INSTANTIATE_TEST_SUITE_P(
                     0x9D, 1 + 5 + 225 + 4, -300, "导入EPROM数据到用户锁时错误。"}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 
+// Faults of the exchange itself: the step whose exchange failed ends the sequence with its
+// message and the transport's code, never as a success. A send that timed out may never
+// have reached the key; a request longer than the report is refused unsent; an empty answer
+// is no status; an opening that failed on the wire is no refusal of the code (no prompt, no reset).
+struct TransportFaultCase {
+    const char* name;
+    std::string scenario;
+    int32_t code;
+    std::string message;
+    Bytes commands;  // the requests the key took
+};
+
+void PrintTo(const TransportFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class ProvisioningTransportFaultTest : public ProvisioningTest,
+                                       public ::testing::WithParamInterface<TransportFaultCase> {};
+
+TEST_P(ProvisioningTransportFaultTest, FailedExchangeEndsItsStep)
+{
+    const TransportFaultCase& c = GetParam();
+    Serve(c.scenario);
+    MakeFileForKey(600);
+    const keysim::KeyState before = Key();
+
+    EXPECT_FALSE(Update());
+    EXPECT_EQ(context_.nCode, c.code);
+    EXPECT_EQ(context_.strMessage, c.message);
+    EXPECT_EQ(Commands(), c.commands);
+    ExpectNoPrompt();
+    const keysim::KeyState after = Key();
+    if (std::find(c.commands.begin(), c.commands.end(), 0x94) == c.commands.end()) {
+        EXPECT_EQ(after.downloadKey, before.downloadKey);
+    }
+    EXPECT_EQ(after.client.areas[1], before.client.areas[1]) << "the ID is never written";
+    EXPECT_FALSE(after.open);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachFault, ProvisioningTransportFaultTest,
+    ::testing::Values(
+        TransportFaultCase{"DownloadKeySendTimesOut", "0 set_feature error 121 command 94", -93,
+                           "更新要派发的锁的下载密钥时错误。", {0xF2, 0x87, 0x99, 0x88}},
+        TransportFaultCase{"BinBlockSendTimesOut", "0 set_feature error 121 command 80", -93,
+                           "下载加密BIN数据到要派发的锁时错误。", {0xF2, 0x87, 0x99, 0x94, 0x81, 0x88}},
+        TransportFaultCase{"IdSendTimesOut", "0 set_feature error 121 command 9D", -93, "导入ID数据到用户锁时错误。",
+                           {0xF2, 0x87, 0x99, 0x94, 0x81, 0x80, 0x80, 0x80, 0x88}},
+        TransportFaultCase{"ReportTooShortForTheBinBlock", "0 report_length 64", -93,
+                           "下载加密BIN数据到要派发的锁时错误。", {0xF2, 0x87, 0x99, 0x94, 0x81, 0x88}},
+        TransportFaultCase{"EmptyAnswer", "0 short 0", -94,
+                           "2021年前发行的加密狗不再支持功能。\r\n要支持旧的加密狗，请重使用旧的5.0软件！", {0xF2, 0x88}},
+        TransportFaultCase{"OpeningFailsOnTheWire", "0 get_feature error 31 command 87 count 2", -94,
+                           "打开被授权的加密锁时失败。", {0xF2, 0x87, 0x88}}),
+    [](const ::testing::TestParamInfo<TransportFaultCase>& param) { return std::string(param.param.name); });
+
 // A failure in area 0 leaves the ID written and areas 3 and 2 untouched.
 TEST_F(ProvisioningTest, FailureInAreaZeroLeavesLaterAreasUntouched)
 {

@@ -5,6 +5,7 @@
 #include "ScsiBlock.h"
 
 #include <platform/HidOwners.h>
+#include <platform/device.h>
 
 #include <keyclient/Lumo.h>
 #include <protocol/LumoProtocol.h>
@@ -99,9 +100,14 @@ bool Lumo::SendFeatureReport(HANDLE device, const CommandBuffer& request, int re
     ULONG reportLength = 0;
     if (!FeatureReportLength(device, ValidRequestLength(requestLength), reportLength))
         return false;
+    // A request that does not fit the report would go out cut: it is refused, nothing is sent.
+    const auto count = static_cast<size_t>(requestLength);
+    if (count + 1 > reportLength) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return false;
+    }
     uint8_t report[kReportBufferSize] = {};
     report[0] = protocol::kRequestReportId;
-    const size_t count = std::min<size_t>(static_cast<size_t>(requestLength), kReportBufferSize - 1);
     std::memcpy(report + 1, request + 1, count);
     return HidD_SetFeature(device, report, reportLength) != 0;
 }
@@ -116,6 +122,13 @@ bool Lumo::ReceiveFeatureReport(HANDLE device, CommandBuffer& answer, int answer
     if (!HidD_GetFeature(device, report, reportLength))
         return false;
     std::memcpy(answer, report, static_cast<size_t>(answerLength));
+    // An answer shorter than the bytes the command reads (the key sent fewer, or its
+    // report is shorter) did not arrive: zeros in its place must not read as a status.
+    const size_t arrived = std::min<size_t>(platform::FeatureReportBytesReceived(), reportLength);
+    if (arrived < static_cast<size_t>(answerLength)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
     return true;
 }
 
@@ -151,9 +164,15 @@ int Lumo::Exchange(HANDLE device, const CommandBuffer& request, int requestLengt
     if (IsDrivePath(keyPath))
         return ScsiTransfer(device, request, requestLength + 1, answer, answerLength) ? kOk : kSendFailed;
 
-    if (requestLength > 0 && !SendFeatureReport(device, request, requestLength) &&
-        GetLastError() != ERROR_SEM_TIMEOUT)
-        return kSendFailed;
+    // A send that times out may or may not have reached the key, and no answer says
+    // which request it answers: the answer is read all the same, but the exchange is
+    // a failed send, never that request's success.
+    bool sendTimedOut = false;
+    if (requestLength > 0 && !SendFeatureReport(device, request, requestLength)) {
+        if (GetLastError() != ERROR_SEM_TIMEOUT)
+            return kSendFailed;
+        sendTimedOut = true;
+    }
 
     if (answerLength > 0) {
         const auto giveUp = std::chrono::steady_clock::now() + kSemTimeoutRetryWindow;
@@ -163,7 +182,7 @@ int Lumo::Exchange(HANDLE device, const CommandBuffer& request, int requestLengt
             std::this_thread::sleep_for(kSemTimeoutRetryPause);
         }
     }
-    return kOk;
+    return sendTimedOut ? kSendFailed : kOk;
 }
 
 int Lumo::Transact(const CommandBuffer& request, int requestLength, CommandBuffer& answer, int answerLength,

@@ -16,6 +16,7 @@ namespace keyclient {
 namespace {
 
 using keysim::testing::Bytes;
+using keysim::testing::Concat;
 using keysim::testing::Fill;
 using keysim::testing::OtherDevice;
 using keysim::testing::SimulatedKeys;
@@ -82,15 +83,76 @@ TEST(HidTransport, ReportLongerThanTheBufferIsRefused)
     EXPECT_TRUE(sim.Trace("set_feature").empty());
 }
 
-TEST(HidTransport, SendTimingOutStillReadsTheAnswer)
+// A send that times out may never have reached the key: its answer is read (the key's
+// previous one, or this request's), but the exchange is a failed send either way.
+TEST(HidTransport, SendTimingOutIsAFailedSendThoughTheAnswerIsRead)
 {
-    SimulatedKeys sim(1, {}, "0 set_feature error 121 delivered\n");
-    Lumo lumo;
-    ChipIdText chip;
-    EXPECT_EQ(lumo.GetChipID(chip, Path()), kOk);
-    EXPECT_EQ(std::string(chip), keysim::ToHex(sim.KeyState(0).chipId));
-    EXPECT_EQ(sim.Trace("fault", 0).size(), 1u);
-    EXPECT_EQ(sim.Trace("get_feature", 0).size(), 1u);
+    struct Case {
+        const char* scenario;
+        size_t requestsTaken;
+    };
+    const Case cases[] = {{"0 set_feature error 121 command 94\n", 0}, {"0 set_feature error 121 command 94 delivered\n", 1}};
+    const std::vector<uint8_t> update = Fill(17, 0x3C);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        SimulatedKeys sim(1, {}, c.scenario);
+        Lumo lumo;
+        EXPECT_EQ(lumo.SendCommand(0x94, update.data(), 17, nullptr, 0, Path()), kSendFailed);
+        EXPECT_EQ(sim.Requests(0).size(), c.requestsTaken);
+        EXPECT_EQ(sim.Trace("get_feature", 0).size(), 1u);
+        EXPECT_TRUE(sim.EveryOpenClosed());
+    }
+}
+
+// A request goes out only whole: one that is longer than the device's report is refused
+// with nothing sent, one that fills the report exactly goes out.
+TEST(HidTransport, RequestThatDoesNotFitTheReportIsRefused)
+{
+    for (const int reportLength : {18, 64, 200}) {
+        SCOPED_TRACE(reportLength);
+        SimulatedKeys sim(1, [&](keysim::ServerConfig& config) { config.reportLength = static_cast<uint32_t>(reportLength); });
+        Lumo lumo;
+        const int fits = reportLength - 2;  // report id, command byte and data
+        const std::vector<uint8_t> data = Fill(static_cast<size_t>(fits) + 1, 0x5A);
+        EXPECT_EQ(lumo.SendCommand(0x88, data.data(), fits + 1, nullptr, 0, Path()), kSendFailed);
+        EXPECT_TRUE(sim.Requests(0).empty());
+        EXPECT_NE(lumo.SendCommand(0x88, data.data(), fits, nullptr, 0, Path()), kSendFailed);
+        const auto requests = sim.Requests(0);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0], Concat({{0x02, 0x88}, Fill(static_cast<size_t>(fits), 0x5A)}));
+    }
+}
+
+// An answer shorter than the bytes a command reads is a failed receive, whether the key
+// sent fewer bytes or its report is shorter; an answer that covers them is the key's.
+TEST(HidTransport, AnswerShorterThanTheCommandReadsIsMinus94)
+{
+    struct Case {
+        const char* scenario;
+        bool chipId;  // GetChipID reads 17 bytes; else OpenKey with a wrong code reads 2
+        int expected;
+    };
+    const Case cases[] = {
+        {"0 short 0\n", false, kReceiveFailed},
+        {"0 short 1\n", false, kReceiveFailed},
+        {"0 short 2\n", false, 0x0102},  // the key's refusal of the code
+        {"0 short 16\n", true, kReceiveFailed},
+        {"0 short 17\n", true, kOk},
+        {"0 report_length 16\n", true, kReceiveFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        SimulatedKeys sim(1, {}, c.scenario);
+        Lumo lumo;
+        ChipIdText chip;
+        const int result = c.chipId ? lumo.GetChipID(chip, Path()) : lumo.OpenKey("0123456789abcdef", Path());
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(sim.Trace("get_feature", 0).size(), 1u) << "no second read";
+        if (c.chipId && c.expected != kOk) {
+            EXPECT_EQ(std::string(chip), std::string(32, '0'));
+        }
+        EXPECT_FALSE(sim.KeyState(0).open);
+    }
 }
 
 TEST(HidTransport, SendFailingOtherwiseIsMinus93WithoutReceive)

@@ -1,6 +1,7 @@
 #include <keylib/FeatureReports.h>
 
 #include <platform/HidOwners.h>
+#include <platform/device.h>
 #include <platform/hid.h>
 #include <protocol/LumoProtocol.h>
 
@@ -70,9 +71,14 @@ bool SendFeatureReport(HANDLE device, std::span<const uint8_t> request, int16_t 
     const ReportCapabilities caps(device);
     if (!caps.usable())
         return false;
+    // A request that does not fit the report would go out cut: it is refused, nothing is sent.
+    const size_t count = static_cast<size_t>(std::max<int>(n, 0));
+    if (count + 1 > caps.length()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return false;
+    }
     ReportBuffer buffer{};
     buffer[0] = protocol::kRequestReportId;
-    const size_t count = std::clamp<int>(n, 0, kReportBufferSize - 1);
     std::copy_n(request.begin() + 1, count, buffer.begin() + 1);
     return HidD_SetFeature(device, buffer.data(), caps.length()) != 0;
 }
@@ -90,6 +96,13 @@ bool ReceiveFeatureReport(HANDLE device, std::span<uint8_t> answer, int16_t k)
         return false;
     const size_t count = std::clamp<int>(k, 0, kReportBufferSize);
     std::copy_n(buffer.begin(), count, answer.begin());
+    // An answer shorter than the bytes the command reads (the key sent fewer, or its
+    // report is shorter) did not arrive: zeros in its place must not read as a status.
+    const size_t arrived = std::min<size_t>(platform::FeatureReportBytesReceived(), caps.length());
+    if (arrived < count) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
     return true;
 }
 

@@ -45,12 +45,20 @@ ResultCode Transact(std::span<const uint8_t> request, int16_t n, std::span<uint8
     DeviceHandle device;
     if (OpenDevice(keyPath, device) != result::Success)
         return result::NoKey;
-    // A send that times out may still have reached the key: its answer is read all the same.
-    if (n > 0 && !SendFeatureReport(device.get(), request, n) && GetLastError() != ERROR_SEM_TIMEOUT)
-        return result::SendFailed;
+    // A send that times out may or may not have reached the key, and no answer says
+    // which request it answers: the answer is read all the same, but the transaction
+    // is a failed send, never that request's success.
+    bool sendTimedOut = false;
+    if (n > 0 && !SendFeatureReport(device.get(), request, n)) {
+        if (GetLastError() != ERROR_SEM_TIMEOUT)
+            return result::SendFailed;
+        sendTimedOut = true;
+    }
     if (k > 0 && !ReceiveAnswer(device.get(), answer, k))
         return result::ReceiveFailed;
     device.reset();
+    if (sendTimedOut)
+        return result::SendFailed;
     answered = true;
     return KeyStatusOf(answer);
 }

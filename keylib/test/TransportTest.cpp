@@ -31,28 +31,66 @@ Request MakeRequest(std::initializer_list<uint8_t> commandAndData)
 
 Lumo lumo;
 
-TEST(Reports, RequestIsCutToTheReportLength)
+// A request goes out only whole: one longer than the device's report is refused with
+// nothing sent (-93), one that fills the report exactly goes out.
+TEST(Reports, RequestThatDoesNotFitTheReportIsRefused)
 {
-    SimulatedKeys sim(1, [](keysim::ServerConfig& config) { config.reportLength = 8; });
-    EXPECT_EQ(lumo.SetID("0102030405060708", ""), result::Success);
-    const auto requests = sim.Requests(0);
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0], Bytes("02 07 01 02 03 04 05 06"));  // bytes 8 and 9 do not go out
+    {
+        SimulatedKeys sim(1, [](keysim::ServerConfig& config) { config.reportLength = 8; });
+        EXPECT_EQ(lumo.SetID("0102030405060708", ""), result::SendFailed);
+        EXPECT_TRUE(sim.Requests(0).empty());
+    }
+    for (const int reportLength : {18, 64, 200}) {
+        SCOPED_TRACE(reportLength);
+        SimulatedKeys sim(1, [&](keysim::ServerConfig& config) { config.reportLength = static_cast<uint32_t>(reportLength); });
+        Request request{};
+        request.fill(0x5A);
+        request[1] = 0x88;
+        Request answer{};
+        const auto fits = static_cast<int16_t>(reportLength - 1);  // after the report id
+        EXPECT_EQ(Transact(request, static_cast<int16_t>(fits + 1), answer, 2, ""), result::SendFailed);
+        EXPECT_TRUE(sim.Requests(0).empty());
+        EXPECT_TRUE(sim.Trace("get_feature", 0).empty());
+        EXPECT_NE(Transact(request, fits, answer, 2, ""), result::SendFailed);
+        const auto requests = sim.Requests(0);
+        ASSERT_EQ(requests.size(), 1u);
+        std::vector<uint8_t> whole(request.begin(), request.begin() + reportLength);
+        whole[0] = 0x02;  // the report id
+        EXPECT_EQ(requests[0], whole);
+    }
 }
 
-TEST(Reports, AnswerBeyondTheReportLengthReadsZero)
+// An answer shorter than the bytes a command reads is a failed receive, whether the key
+// sent fewer bytes or its report is shorter than the answer: -94 from the transaction,
+// -93 from the chip-ID read (whose failed receive is -93); an answer that covers them is the key's.
+TEST(Reports, AnswerShorterThanTheCommandReadsFails)
 {
-    SimulatedKeys sim(1, [](keysim::ServerConfig& config) {
-        config.reportLength = 8;
-        for (uint8_t i = 0; i < 16; ++i)
-            config.keys[0].chipId[i] = static_cast<uint8_t>(0xA0 + i);
-    });
-    std::string chip;
-    EXPECT_EQ(GetChipID(chip, ""), result::Success);
-    EXPECT_EQ(chip, "A0A1A2A3A4A5A6000000000000000000");
-    const auto answers = sim.Trace("get_feature", 0);
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0].report.size(), 8u);
+    struct Case {
+        const char* scenario;
+        bool chipId;  // GetChipID reads 17 bytes; else a transaction reading 2
+        ResultCode expected;
+    };
+    const Case cases[] = {
+        {"0 short 0\n", false, result::ReceiveFailed},
+        {"0 short 1\n", false, result::ReceiveFailed},
+        {"0 short 2\n0 status 7 command 88\n", false, 7},
+        {"0 short 16\n", true, result::SendFailed},
+        {"0 short 17\n", true, result::Success},
+        {"0 report_length 8\n", true, result::SendFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        SimulatedKeys sim(1, {}, c.scenario);
+        std::string chip;
+        Request request = MakeRequest({0x88});
+        Request answer{};
+        const ResultCode code = c.chipId ? GetChipID(chip, "") : Transact(request, 1, answer, 2, "");
+        EXPECT_EQ(code, c.expected);
+        EXPECT_EQ(sim.Trace("get_feature", 0).size(), 1u) << "no second read";
+        if (c.chipId && c.expected != result::Success) {
+            EXPECT_EQ(chip, std::string(32, '0'));
+        }
+    }
 }
 
 TEST(Reports, RequestFillsTheWholeReport)
@@ -117,8 +155,11 @@ struct TransactFault {
 TEST(Transact, FaultsGiveTheirResultAndLeaveNoDeviceOpen)
 {
     const TransactFault cases[] = {
-        // The answer's status after the time-out: a send that timed out may still have reached the key.
-        {"send times out", "0 set_feature error 121 delivered\n0 status 7 command 88\n", 7, 1, 1, 2},
+        // A send that timed out is a failed send, its answer read all the same: the request
+        // may never have arrived, and no answer tells which request it answers.
+        {"send times out, request lost", "0 set_feature error 121\n", result::SendFailed, 0, 1, 1},
+        {"send times out, request taken", "0 set_feature error 121 delivered\n0 status 7 command 88\n",
+         result::SendFailed, 1, 1, 2},
         {"other send error", "0 set_feature error 31\n", result::SendFailed, 0, 0, 1},
         // One request, its answer read after three time-outs: three time-outs and the status.
         {"three receive time-outs", "0 get_feature error 121 count 3\n0 status 0 command 88\n", result::Success,

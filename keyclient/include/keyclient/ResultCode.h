@@ -9,8 +9,11 @@ inline constexpr int kOk = 0;
 // Transport.
 inline constexpr int kNoKey = -92;          // no key with the wanted index, the key cannot be opened,
                                             // or the client's system libraries are not bound; nothing sent
-inline constexpr int kSendFailed = -93;     // the HID send failed (not with 121), or a SCSI phase failed
-inline constexpr int kReceiveFailed = -94;  // the HID receive failed (not with 121), or kept timing out
+inline constexpr int kSendFailed = -93;     // the HID send failed (with 121 too, though its answer is read),
+                                            // the request does not fit the report (nothing sent),
+                                            // or a SCSI phase failed
+inline constexpr int kReceiveFailed = -94;  // the HID receive failed (not with 121), kept timing out, or
+                                            // the answer was shorter than the bytes the command reads
 
 // Command tests.
 inline constexpr int kResetRefused = -20;   // the reset answer byte is not 0

@@ -18,8 +18,9 @@ inline constexpr int kTimedOutReceiveBudgetMs = 3000;
 
 // Opens the key, sends request elements 1 to n (when n > 0), reads k answer bytes
 // (when k > 0) and closes the key. Gives -92, -93, -94 or the key status (answer
-// bytes 0-1, signed little-endian), also when a time-out was met on the way. The
-// answer keeps what the key sent whatever the result.
+// bytes 0-1, signed little-endian), also when a receive timed out before the answer
+// came. A send that timed out is -93 after its answer is read: the request may never
+// have arrived. The answer keeps what the key sent whatever the result.
 ResultCode Transact(std::span<const uint8_t> request, int16_t n, std::span<uint8_t> answer, int16_t k,
                     const std::string& keyPath);
 

@@ -18,4 +18,7 @@ std::shared_ptr<Device> OpenScsiGenericDevice(const std::string& path, DWORD des
 // A device the key simulator serves on the UNIX socket at path.
 std::shared_ptr<Device> OpenSimulatorDevice(const std::string& socketPath, DWORD desiredAccess, DWORD shareMode);
 
+// Notes what a successful feature-report read received (FeatureReportBytesReceived).
+void RecordFeatureReportBytesReceived(size_t count);
+
 }  // namespace platform::detail

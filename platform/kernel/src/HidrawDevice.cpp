@@ -76,6 +76,7 @@ public:
         // A short transfer: the bytes that did not arrive read as 0.
         size_t received = std::min(static_cast<size_t>(got), length);
         std::memset(report + received, 0, length - received);
+        RecordFeatureReportBytesReceived(received);
         return true;
     }
 

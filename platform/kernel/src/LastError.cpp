@@ -1,4 +1,7 @@
-// The thread's last error and the one mapping from errno to the platform's codes.
+// The thread's last error, the bytes of its last feature-report read, and the
+// one mapping from errno to the platform's codes.
+#include "Backends.h"
+
 #include <platform/device.h>
 #include <platform/kernel.h>
 
@@ -6,6 +9,7 @@
 
 namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;
+thread_local size_t featureReportBytesReceived = 0;
 }
 
 extern "C" {
@@ -17,6 +21,10 @@ void SetLastError(DWORD code) { lastError = code; }
 }  // extern "C"
 
 namespace platform {
+
+size_t FeatureReportBytesReceived() { return featureReportBytesReceived; }
+
+void detail::RecordFeatureReportBytesReceived(size_t count) { featureReportBytesReceived = count; }
 
 DWORD ErrorFromErrno(int error)
 {

@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -131,8 +132,10 @@ public:
             return false;
         if (reply.size() > length)
             return Fail(ERROR_INVALID_DATA);
-        std::memcpy(report, reply.data(), reply.size());
+        // An empty reply has no data to copy from: the whole report reads as 0.
+        std::copy(reply.begin(), reply.end(), report);
         std::memset(report + reply.size(), 0, length - reply.size());
+        RecordFeatureReportBytesReceived(reply.size());
         return true;
     }
 

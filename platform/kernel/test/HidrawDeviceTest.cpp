@@ -165,6 +165,7 @@ TEST_F(HidrawDeviceTest, ReportDescriptorAndFeatureReports)
     ASSERT_TRUE(device->GetFeature(report, sizeof report));
     const uint8_t expected[8] = {0x01, 0x20, 0x30, 0, 0, 0, 0, 0};  // a short transfer reads as zeros
     EXPECT_EQ(std::memcmp(report, expected, sizeof report), 0);
+    EXPECT_EQ(platform::FeatureReportBytesReceived(), 3u);  // and says how many bytes came
     handle.Close();
 }
 

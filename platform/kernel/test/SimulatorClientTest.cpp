@@ -173,6 +173,7 @@ TEST_F(SimulatorClientTest, OpenSaysWhoAsksAndHowThenReportsTravelAsFrames)
     uint8_t answer[6] = {0x01, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
     ASSERT_TRUE(device->GetFeature(answer, sizeof answer));
     EXPECT_EQ(Bytes(answer, answer + 6), (Bytes{0x01, 0x20, 0x30, 0, 0, 0}));
+    EXPECT_EQ(platform::FeatureReportBytesReceived(), 3u);
     EXPECT_TRUE(handle.Close());
 
     std::vector<Request> seen = simulator.Requests();

@@ -37,6 +37,12 @@ public:
                              uint8_t& scsiStatus) = 0;
 };
 
+// The bytes that the calling thread's last successful feature-report read
+// received, its report-id byte included. A device may answer fewer bytes than
+// were asked for; the rest of the report then reads as 0, and only this count
+// tells a zero that came from one that did not.
+LUMO_EXPORT size_t FeatureReportBytesReceived();
+
 // The device behind a handle from CreateFileA; null (last error ERROR_INVALID_HANDLE)
 // when the handle is no open device.
 LUMO_EXPORT std::shared_ptr<Device> DeviceFromHandle(HANDLE handle);
