@@ -56,15 +56,17 @@ HANDLE Publish(std::shared_ptr<Device> device)
 }
 
 // A drive path reaches the key behind drive letter X:
-//   1. the simulator's socket <simulator folder>/drive-X, when the simulator serves one;
+//   1. the simulator's socket <simulator folder>/drive-X, when the simulator serves one
+//      (in a folder that may be trusted, see TrustedSimulatorDirectory);
 //   2. else /dev/lumo/X, a link (made by a udev rule) to the SCSI generic node of the
 //      key's drive, e.g. /dev/lumo/K -> /dev/sg2.
 // X is the upper-case drive letter in both names.
 HANDLE OpenDrive(char letter, DWORD desiredAccess, DWORD shareMode)
 {
     SysCalls& calls = CurrentSysCalls();
-    std::string simulated = SimulatorDirectory() + "/" + keysim_wire::kDrivePrefix + letter;
-    if (calls.FileType(simulated) == S_IFSOCK)
+    std::string folder;
+    std::string simulated = TrustedSimulatorDirectory(folder) ? folder + "/" + keysim_wire::kDrivePrefix + letter : "";
+    if (!simulated.empty() && calls.FileType(simulated) == S_IFSOCK)
         return Publish(OpenSimulatorDevice(simulated, desiredAccess, shareMode));
     std::string node = std::string("/dev/lumo/") + letter;
     unsigned type = calls.FileType(node);
