@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace updater::test {
 namespace {
 
@@ -53,17 +55,26 @@ TEST(UpdateSettingsTest, BuiltInValuesWhenNothingIsSet)
     const struct {
         const char* name;
         std::optional<std::string> text;
+        bool fifo = false;
+        const char* linkTo = nullptr;
     } cases[] = {
         {"no file", std::nullopt},
         {"empty file", ""},
         {"other section", "[Other]\nDefaultVerfCode=1111111111111111\n"},
         {"empty values", "[Update]\nDefaultVerfCode=\nInitialDownloadKey=   \n"},
+        {"a FIFO (read without waiting for a writer)", std::nullopt, true},
+        {"a link to an endless device (read no further than a settings file's size)", std::nullopt, false, "/dev/zero"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.File(std::string(c.name) + ".ini");
         if (c.text)
             WriteText(path, *c.text);
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        }
+        if (c.linkTo)
+            std::filesystem::create_symlink(c.linkTo, path);
         const UpdateSettings settings = LoadUpdateSettings(path);
         EXPECT_EQ(settings.DefaultVerfCode, "5A17C0D9E3F24B68");
         EXPECT_EQ(settings.InitialDownloadKey, "947");

@@ -2,6 +2,7 @@
 // (path, vendor id, product id, FeatureReportByteLength, whether it is a key),
 // and says why a device that could not be opened was left unread.
 #include <platform/HandleOwners.h>
+#include <platform/device.h>
 #include <platform/hid.h>
 #include <platform/kernel.h>
 #include <platform/setupapi.h>
@@ -127,6 +128,13 @@ int main(int argc, char** argv)
     }
 
     std::printf("%zu HID device(s), %d key(s) that can be opened\n", paths.size(), keys);
+    // The programs take the key's lock "ex_sim" before every exchange; one they cannot have
+    // makes every key look absent, so it is said here with its file (the reason is on standard error).
+    if (FileHandle lock{CreateSemaphoreA(nullptr, 1, 1, "ex_sim")}; !lock) {
+        const DWORD error = GetLastError();
+        std::printf("The key lock \"ex_sim\" (%s) cannot be had (error %u): every key program reports no key\n",
+                    platform::SemaphoreLockFile("ex_sim").c_str(), error);
+    }
     if (permissionMissing)
         std::printf("A device could not be opened for lack of permission: install the udev rule %s\n"
                     "(packaging/ in the source tree; sudo cmake --install puts it into /etc/udev/rules.d):\n"

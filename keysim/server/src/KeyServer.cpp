@@ -8,6 +8,7 @@
 
 #include <keysim/wire/FrameIo.h>
 #include <keysim/wire/Frames.h>
+#include <keysim/wire/SimulatorFolder.h>
 #include <platform/kernel.h>
 #include <protocol/LumoProtocol.h>
 
@@ -16,13 +17,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <list>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -236,11 +236,9 @@ void KeyServer::Impl::WriteDeviceList()
     const std::string path = PathOf(wire::kDeviceListName);
     const std::string aside = path + ".tmp";
     {
-        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        out << list;
-        out.flush();
-        if (!out)
-            throw std::runtime_error("cannot write " + aside);
+        UniqueFd out(wire::CreateFreshFile(aside, 0600));
+        if (!out.Valid() || !wire::WriteFileAll(out.Get(), list))
+            throw std::runtime_error("cannot write " + aside + ": " + std::strerror(errno));
     }
     if (std::rename(aside.c_str(), path.c_str()) != 0)
         throw std::runtime_error("cannot rename " + aside + " to " + path + ": " + std::strerror(errno));
@@ -250,10 +248,8 @@ void KeyServer::Impl::Start()
 {
     if (started)
         throw std::logic_error("server started twice");
-    std::error_code ec;
-    std::filesystem::create_directories(config.directory, ec);
-    if (!std::filesystem::is_directory(config.directory))
-        throw std::runtime_error("cannot create the simulator folder " + config.directory);
+    if (const std::string refusal = wire::PrepareFolder(config.directory); !refusal.empty())
+        throw std::runtime_error(refusal);
 
     std::vector<std::pair<std::string, std::pair<int, bool>>> sockets;
     for (const DeviceRuntime& dev : devices) {
@@ -318,10 +314,18 @@ void KeyServer::Impl::AcceptLoop()
             Connection& c = *connection;
             std::lock_guard lock(connectionsMutex);
             connections.push_back(std::move(connection));
-            c.thread = std::thread([this, &c] {
+            std::function<void()> serve = [this, &c] {
                 Serve(c);
                 c.done = true;
-            });
+            };
+            try {
+                c.thread = config.startConnectionThread ? config.startConnectionThread(std::move(serve))
+                                                        : std::thread(std::move(serve));
+            } catch (const std::system_error& e) {
+                // No thread to serve it: the connection is refused (closed unserved), the rest goes on.
+                std::fprintf(stderr, "lumo-keysim: a connection is refused: %s\n", e.what());
+                connections.pop_back();
+            }
         }
         ReapFinished();
     }

@@ -182,6 +182,8 @@ this order:
   user_read_only      0/1: user memory read-only (0x56)
   model_text          text (UTF-8): the model text; 0xF2 answers it in GBK, whole
                         characters within 50 bytes
+                      (saved with \\ for a backslash, \n for a line break and \xHH for
+                      another control byte or a blank at either end)
   function_number     N: the function number (0x8C)
   download_key        HEX: the download key (default 16 bytes FF; 0x86, 0x94)
   open                0/1: opened with 0x87 and not closed since

@@ -56,7 +56,8 @@ TraceWriter::TraceWriter(const std::string& path)
 {
     if (path.empty())
         return;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a link: a link planted at the trace's name would have the reports written elsewhere.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0)
         throw std::runtime_error("cannot open the trace file " + path + ": " + std::strerror(errno));
 }

@@ -10,11 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace keysim::test {
 namespace {
@@ -425,6 +430,93 @@ TEST_F(ServerTest, ConfigurationErrorsAreReported)
     ServerConfig badLength = Config(1);
     badLength.reportLength = 1;
     EXPECT_THROW(KeyServer{badLength}, std::invalid_argument);
+}
+
+// The simulator serves only in a folder of its user's own that nobody else can reach:
+// a folder open to others or a link (to any folder) is refused with a message naming
+// it; a missing one is created closed to others.
+TEST_F(ServerTest, AFolderOthersCouldReachIsRefused)
+{
+    const std::string open = folder_.File("open");
+    ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    const std::string own = folder_.File("own");
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    const std::string link = folder_.File("link");
+    std::filesystem::create_directory_symlink(own, link);
+    const struct {
+        std::string folder;
+        const char* why;
+    } refused[] = {{open, "mode 777"}, {link, "is a link"}, {link + "/", "is a link"}};
+    for (const auto& c : refused) {
+        ServerConfig config = MakeKeysConfig(c.folder, 1);
+        KeyServer server(config);
+        try {
+            server.Start();
+            ADD_FAILURE() << c.folder << " was served";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.folder), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(own + "/hid-0"));
+    }
+
+    const std::string fresh = folder_.File("new/keysim");
+    KeyServer server(MakeKeysConfig(fresh, 1));
+    server.Start();
+    struct stat info {};
+    ASSERT_EQ(::lstat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// Links planted at the names the simulator writes (the device list's aside name, the
+// trace) are never written through: the device list replaces its link, the trace refuses.
+TEST_F(ServerTest, PlantedLinksAreNotWrittenThrough)
+{
+    const std::string victim = folder_.File("victim");
+    std::ofstream(victim) << "untouched";
+    std::filesystem::create_symlink(victim, folder_.File("devices.tmp"));
+    std::filesystem::create_symlink(victim, folder_.File("linked-trace"));
+
+    ServerConfig linkedTrace = Config();
+    linkedTrace.tracePath = folder_.File("linked-trace");
+    KeyServer refused(linkedTrace);
+    EXPECT_THROW(refused.Start(), std::runtime_error);
+
+    Serve(Config());
+    OpenKey();
+    EXPECT_EQ(ReadText(victim), "untouched");
+    EXPECT_EQ(ReadText(folder_.File("devices")), "hid-0\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder_.File("devices")));
+}
+
+// A connection no thread can be started for is closed unserved; the server serves the
+// next one and still saves its state when it stops.
+TEST_F(ServerTest, AConnectionWithoutAThreadIsRefusedAndTheServerGoesOn)
+{
+    ServerConfig config = Config();
+    config.statePath = folder_.File("state");
+    std::atomic<int> starts{0};
+    config.startConnectionThread = [&starts](std::function<void()> serve) {
+        if (++starts == 1)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(serve));
+    };
+    Serve(std::move(config));
+
+    WireClient refused(server_->DevicePath(0));
+    ASSERT_TRUE(refused.Connected());
+    EXPECT_FALSE(refused.Open(kPid).has_value());
+    EXPECT_TRUE(refused.ClosedByServer());
+
+    auto served = OpenKey();
+    auto answer = served->GetFeature(256);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->error, 0u);
+    served.reset();
+    server_->Stop();
+    EXPECT_EQ(starts, 2);
+    EXPECT_NE(ReadText(folder_.File("state")).find("[key 0]"), std::string::npos);
 }
 
 }  // namespace

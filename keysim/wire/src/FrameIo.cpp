@@ -3,8 +3,11 @@
 
 #include <cerrno>
 
+#include <poll.h>
+
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace keysim_wire {
 
@@ -21,13 +24,28 @@ std::vector<uint8_t> Frame(std::span<const uint8_t> header, std::span<const uint
 
 // Repeats one transfer step (given the bytes done so far, it returns what recv or
 // send returns) until `length` bytes have gone; an interrupted step is retried.
+// With a deadline each step first waits for `events` on fd for the time left, and a
+// step that would block waits again.
 template <typename Step>
-bool TransferAll(size_t length, Step step)
+bool TransferAll(size_t length, Step step, int fd = -1, short events = 0, const Deadline* deadline = nullptr)
 {
     size_t done = 0;
     while (done < length) {
+        if (deadline != nullptr) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            pollfd wait{fd, events, 0};
+            const int ready = left.count() > 0 ? ::poll(&wait, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0) {
+                errno = ETIMEDOUT;
+                return false;
+            }
+            if (ready < 0)
+                return false;
+        }
         const ssize_t n = step(done);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || (deadline != nullptr && (errno == EAGAIN || errno == EWOULDBLOCK))))
             continue;
         if (n <= 0)
             return false;
@@ -36,25 +54,48 @@ bool TransferAll(size_t length, Step step)
     return true;
 }
 
+bool ReadExactBy(int fd, uint8_t* data, size_t length, const Deadline* deadline)
+{
+    const int flags = deadline != nullptr ? MSG_DONTWAIT : 0;
+    return TransferAll(
+        length, [&](size_t done) { return ::recv(fd, data + done, length - done, flags); }, fd, POLLIN, deadline);
+}
+
 // The payload of `length` bytes that follows a header; a length above the limit is a broken peer.
-bool ReadPayload(int fd, uint32_t length, std::vector<uint8_t>& payload)
+bool ReadPayload(int fd, uint32_t length, std::vector<uint8_t>& payload, const Deadline* deadline = nullptr)
 {
     if (length > kMaxPayload)
         return false;
     payload.assign(length, 0);
-    return length == 0 || ReadExact(fd, payload.data(), length);
+    return length == 0 || ReadExactBy(fd, payload.data(), length, deadline);
+}
+
+bool ReadReplyWithin(int fd, uint32_t& error, std::vector<uint8_t>& payload, const Deadline* deadline)
+{
+    uint8_t header[kReplyHeaderSize];
+    if (!ReadExactBy(fd, header, sizeof header, deadline))
+        return false;
+    error = LoadLe32(header);
+    return ReadPayload(fd, LoadLe32(header + 4), payload, deadline);
 }
 
 }  // namespace
 
-bool ReadExact(int fd, uint8_t* data, size_t length)
-{
-    return TransferAll(length, [&](size_t done) { return ::recv(fd, data + done, length - done, 0); });
-}
+bool ReadExact(int fd, uint8_t* data, size_t length) { return ReadExactBy(fd, data, length, nullptr); }
 
 bool WriteAll(int fd, const uint8_t* data, size_t length)
 {
     return TransferAll(length, [&](size_t done) { return ::send(fd, data + done, length - done, MSG_NOSIGNAL); });
+}
+
+bool WriteFileAll(int fd, std::string_view text)
+{
+    return TransferAll(text.size(), [&](size_t done) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n == 0)
+            errno = ENOSPC;
+        return n;
+    });
 }
 
 std::vector<uint8_t> RequestFrame(uint8_t op, std::span<const uint8_t> payload)
@@ -83,11 +124,20 @@ bool ReadRequest(int fd, uint8_t& op, std::vector<uint8_t>& payload)
 
 bool ReadReply(int fd, uint32_t& error, std::vector<uint8_t>& payload)
 {
-    uint8_t header[kReplyHeaderSize];
-    if (!ReadExact(fd, header, sizeof header))
-        return false;
-    error = LoadLe32(header);
-    return ReadPayload(fd, LoadLe32(header + 4), payload);
+    return ReadReplyWithin(fd, error, payload, nullptr);
+}
+
+bool ReadReplyBy(int fd, uint32_t& error, std::vector<uint8_t>& payload, Deadline deadline)
+{
+    return ReadReplyWithin(fd, error, payload, &deadline);
+}
+
+bool WriteAllBy(int fd, const std::vector<uint8_t>& bytes, Deadline deadline)
+{
+    return TransferAll(
+        bytes.size(),
+        [&](size_t done) { return ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT); },
+        fd, POLLOUT, &deadline);
 }
 
 }  // namespace keysim_wire

@@ -53,9 +53,9 @@ std::vector<HidInterface> ListHidInterfaces()
         for (const auto& node : nodes)
             interfaces.push_back({"/dev/" + node.second});
 
-        std::string folder = SimulatorDirectory();
+        std::string folder;
         std::string list;
-        if (!calls.ReadTextFile(folder + "/" + keysim_wire::kDeviceListName, list))
+        if (!TrustedSimulatorDirectory(folder) || !calls.ReadTextFile(folder + "/" + keysim_wire::kDeviceListName, list))
             return interfaces;
         std::istringstream lines(list);
         std::string line;

@@ -56,15 +56,17 @@ HANDLE Publish(std::shared_ptr<Device> device)
 }
 
 // A drive path reaches the key behind drive letter X:
-//   1. the simulator's socket <simulator folder>/drive-X, when the simulator serves one;
+//   1. the simulator's socket <simulator folder>/drive-X, when the simulator serves one
+//      (in a folder that may be trusted, see TrustedSimulatorDirectory);
 //   2. else /dev/lumo/X, a link (made by a udev rule) to the SCSI generic node of the
 //      key's drive, e.g. /dev/lumo/K -> /dev/sg2.
 // X is the upper-case drive letter in both names.
 HANDLE OpenDrive(char letter, DWORD desiredAccess, DWORD shareMode)
 {
     SysCalls& calls = CurrentSysCalls();
-    std::string simulated = SimulatorDirectory() + "/" + keysim_wire::kDrivePrefix + letter;
-    if (calls.FileType(simulated) == S_IFSOCK)
+    std::string folder;
+    std::string simulated = TrustedSimulatorDirectory(folder) ? folder + "/" + keysim_wire::kDrivePrefix + letter : "";
+    if (!simulated.empty() && calls.FileType(simulated) == S_IFSOCK)
         return Publish(OpenSimulatorDevice(simulated, desiredAccess, shareMode));
     std::string node = std::string("/dev/lumo/") + letter;
     unsigned type = calls.FileType(node);
@@ -98,9 +100,14 @@ HANDLE OpenRegularFile(const std::string& path, DWORD desiredAccess, DWORD share
 
     struct stat before {};
     bool existed = ::stat(path.c_str(), &before) == 0;
-    int fd = ::open(path.c_str(), flags, 0666);
+    // The open does not wait: a FIFO would hold it until a peer came.
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
     if (fd < 0) {
         int error = errno;
+        if (error == ENXIO) {  // a FIFO opened for writing with no reader, or a device with nothing behind it
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
         if (error == ENOENT) {
             // Missing folder on the way: the platform tells that apart from a missing file.
             std::string folder = path.substr(0, path.find_last_of('/') + 1);
@@ -115,11 +122,15 @@ HANDLE OpenRegularFile(const std::string& path, DWORD desiredAccess, DWORD share
     }
     auto file = std::make_shared<FileObject>(fd);
 
+    // Only a regular file is a file here: a folder, FIFO, socket or device that is no key
+    // (/dev/zero, a terminal) is refused with ERROR_ACCESS_DENIED, as the platform refuses
+    // to open a folder as a file. Key devices were told apart before.
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Share modes: a caller that shares nothing takes an exclusive lock, others a shared one;
     // the lock comes before any truncation, so a refused open changes nothing.
     int locked;

@@ -3,7 +3,12 @@
 
 #include <keysim/wire/SimulatorFolder.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <set>
 
 namespace platform {
 
@@ -15,5 +20,22 @@ std::string NativePath(const std::string& path)
 }
 
 std::string SimulatorDirectory() { return keysim_wire::SimulatorFolder(); }
+
+bool TrustedSimulatorDirectory(std::string& folder)
+{
+    folder = SimulatorDirectory();
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0)
+        return false;  // no simulator serves here
+    const std::string refusal = keysim_wire::FolderRefusal(folder);
+    if (refusal.empty())
+        return true;
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::lock_guard lock(mutex);
+    if (said.insert(refusal).second)
+        std::fprintf(stderr, "lumo: %s; the simulated devices there are not used\n", refusal.c_str());
+    return false;
+}
 
 }  // namespace platform

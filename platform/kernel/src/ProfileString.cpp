@@ -9,6 +9,8 @@
 // and a NUL; the result is the count of characters copied. A null key name lists the
 // section's keys, a null section name the file's sections: each name NUL-terminated,
 // the list ended by one more NUL (cut to the buffer with the two final NULs kept).
+#include "RegularFile.h"
+
 #include <platform/device.h>
 #include <platform/kernel.h>
 
@@ -16,14 +18,12 @@
 #include <cctype>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr std::streamoff kMaxProfileSize = 16 * 1024 * 1024;
+constexpr size_t kMaxProfileSize = 16 * 1024 * 1024;
 
 struct Entry {
     std::string key;
@@ -61,15 +61,10 @@ bool SameName(const std::string& a, const std::string& b)
 
 bool ReadProfile(const std::string& path, std::vector<Section>& sections)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    // A FIFO, device or folder gives no profile (and no wait); nor does a file over the limit.
+    std::string text;
+    if (!platform::detail::ReadRegularFile(path, kMaxProfileSize, text))
         return false;
-    file.seekg(0, std::ios::end);
-    std::streamoff size = file.tellg();
-    if (size < 0 || size > kMaxProfileSize)
-        return false;
-    file.seekg(0, std::ios::beg);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)
         text.erase(0, 3);
 

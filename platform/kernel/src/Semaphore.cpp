@@ -1,6 +1,9 @@
 // Named semaphores as advisory file locks.
 //
-// A named semaphore of count 1 is an flock(2) on /tmp/lumo-sem-<name>.lock. The lock
+// A named semaphore of count 1 is an flock(2) on <lock folder>/lumo-sem-<name>.lock,
+// the lock folder being /run/lumo (made by root at boot, packaging/lumo-key.tmpfiles,
+// with the key's lock file in it, so no other user can put one there first) and /tmp
+// where there is no such folder. The lock
 // excludes every process of the machine, whatever user runs it, and the kernel drops
 // it when its holder ends in any way (a crash, SIGKILL), so the next waiter goes on;
 // a POSIX named semaphore would stay taken for ever after such an end. Each handle is
@@ -16,10 +19,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -27,7 +33,19 @@ namespace platform::detail {
 
 namespace {
 
-constexpr const char* kLockFolder = "/tmp";
+constexpr const char* kRootLockFolder = "/run/lumo";
+constexpr const char* kFallbackLockFolder = "/tmp";
+
+// Says once on standard error why a lock file cannot be used: every key program then
+// reports no key, and this names the file that is the cause.
+void SayLockRefused(const std::string& path, const std::string& why)
+{
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::lock_guard lock(mutex);
+    if (said.insert(path + why).second)
+        std::fprintf(stderr, "lumo: the lock file %s cannot be used: %s\n", path.c_str(), why.c_str());
+}
 
 // Names become file names: bytes other than letters, digits, '-', '_' and '.' are
 // written as %XX, so no two names share a file and none leaves the folder. The
@@ -38,7 +56,7 @@ std::string LockFileName(std::string name)
         if (name.rfind(prefix, 0) == 0)
             name.erase(0, std::char_traits<char>::length(prefix));
     static const char digits[] = "0123456789ABCDEF";
-    std::string file = std::string(kLockFolder) + "/lumo-sem-";
+    std::string file = platform::LockFolder() + "/lumo-sem-";
     for (unsigned char c : name) {
         bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                      c == '_' || c == '.';
@@ -171,6 +189,20 @@ private:
 
 }  // namespace platform::detail
 
+namespace platform {
+
+std::string LockFolder()
+{
+    struct stat info {};
+    if (::lstat(detail::kRootLockFolder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == 0)
+        return detail::kRootLockFolder;
+    return detail::kFallbackLockFolder;
+}
+
+std::string SemaphoreLockFile(const std::string& name) { return detail::LockFileName(name); }
+
+}  // namespace platform
+
 using namespace platform::detail;
 
 extern "C" {
@@ -186,14 +218,18 @@ HANDLE CreateSemaphoreA(LPVOID, LONG initialCount, LONG maximumCount, LPCSTR nam
         int fd = -1;
         bool existed = false;
         if (name != nullptr && *name != '\0') {
-            fd = OpenLockFile(LockFileName(name), existed);
+            const std::string path = LockFileName(name);
+            fd = OpenLockFile(path, existed);
             if (fd < 0) {
-                SetLastError(platform::ErrorFromErrno(errno));
+                const int error = errno;
+                SayLockRefused(path, error == ELOOP ? "it is a link (only a regular file is taken)" : std::strerror(error));
+                SetLastError(platform::ErrorFromErrno(error));
                 return nullptr;
             }
             struct stat info {};
             if (::fstat(fd, &info) < 0 || !S_ISREG(info.st_mode)) {
                 ::close(fd);
+                SayLockRefused(path, "it is not a regular file (only a regular file is taken)");
                 SetLastError(ERROR_INVALID_HANDLE);
                 return nullptr;
             }

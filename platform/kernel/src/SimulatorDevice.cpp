@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -24,8 +25,10 @@ namespace {
 using keysim_wire::LoadLe16;
 using keysim_wire::Op;
 
-// A simulator that does not answer within this time is treated as gone.
-constexpr int kReplyTimeoutSeconds = 60;
+// One exchange (request sent, reply read) is over within this time, as a USB control
+// transfer is: a stalled or trickling simulator fails it with ERROR_SEM_TIMEOUT, as a
+// timed-out hidraw transfer does, instead of holding its caller (and the key's lock).
+constexpr std::chrono::seconds kExchangeDeadline{5};
 // How long a close waits for the simulator to take note of it.
 constexpr int kCloseWaitSeconds = 5;
 constexpr size_t kScsiCdbField = 16;
@@ -68,12 +71,13 @@ public:
             return Fail(ERROR_DEVICE_NOT_CONNECTED);
         if (payload.size() > keysim_wire::kMaxPayload)
             return Fail(ERROR_INVALID_PARAMETER);
-        if (!keysim_wire::WriteAll(fd_.get(), keysim_wire::RequestFrame(static_cast<uint8_t>(op), payload)))
+        const auto deadline = std::chrono::steady_clock::now() + kExchangeDeadline;
+        if (!keysim_wire::WriteAllBy(fd_.get(), keysim_wire::RequestFrame(static_cast<uint8_t>(op), payload), deadline))
             return Broken();
         // Closed, reset, timed out or a reply longer than any the simulator sends: a broken
         // peer, whose stream cannot be trusted any more.
         uint32_t error = ERROR_SUCCESS;
-        if (!keysim_wire::ReadReply(fd_.get(), error, reply))
+        if (!keysim_wire::ReadReplyBy(fd_.get(), error, reply, deadline))
             return Broken();
         if (error != ERROR_SUCCESS)
             return Fail(error);
@@ -81,11 +85,14 @@ public:
     }
 
 private:
+    // The exchange that found the connection broken fails with ERROR_SEM_TIMEOUT when
+    // its time ran out, else ERROR_DEVICE_NOT_CONNECTED; later ones with the latter.
     bool Broken()
     {
+        const bool timedOut = errno == ETIMEDOUT;
         broken_ = true;
         ::shutdown(fd_.get(), SHUT_RDWR);
-        return Fail(ERROR_DEVICE_NOT_CONNECTED);
+        return Fail(timedOut ? ERROR_SEM_TIMEOUT : ERROR_DEVICE_NOT_CONNECTED);
     }
 
     std::mutex mutex_;
@@ -190,8 +197,8 @@ std::shared_ptr<Device> OpenSimulatorDevice(const std::string& socketPath, DWORD
         return nullptr;
     }
     auto connection = std::make_unique<Connection>(fd);
-    timeval timeout{kReplyTimeoutSeconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    // The connect waits no longer than one exchange (a full listen queue makes it wait).
+    timeval timeout{static_cast<time_t>(kExchangeDeadline.count()), 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     int connected;
     do

@@ -1,6 +1,8 @@
 // The real system calls behind the SysCalls seam.
 #include <platform/syscalls.h>
 
+#include "RegularFile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,34 +37,7 @@ public:
 
     bool ReadTextFile(const std::string& path, std::string& contents) override
     {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
-        struct stat info {};
-        if (::fstat(fd, &info) < 0)
-            return false;
-        if (!S_ISREG(info.st_mode)) {
-            errno = EINVAL;
-            return false;
-        }
-        contents.clear();
-        char chunk[4096];
-        for (;;) {
-            ssize_t got = ::read(fd, chunk, sizeof chunk);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            if (got == 0)
-                return true;
-            if (contents.size() + static_cast<size_t>(got) > kMaxTextFileSize) {
-                errno = EFBIG;
-                return false;
-            }
-            contents.append(chunk, static_cast<size_t>(got));
-        }
+        return detail::ReadRegularFile(path, kMaxTextFileSize, contents);
     }
 
     std::vector<std::string> ListDirectory(const std::string& path) override

@@ -1,3 +1,4 @@
+#include "EndsWithin.h"
 #include "TempFolder.h"
 
 #include <platform/device.h>
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -124,6 +126,37 @@ TEST(FilesTest, MissingFileAndMissingFolderAreTold)
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(OpenForReading(folder.Path()), INVALID_HANDLE_VALUE);  // a folder is no file
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+// A FIFO, or a device that is no key, given as a file is refused at once with
+// ERROR_ACCESS_DENIED, whatever the access and disposition: nothing waits for a peer and
+// nothing reads without end.
+TEST(FilesTest, SpecialFilesAreRefusedWithoutWaiting)
+{
+    TempFolder folder;
+    const std::string fifo = folder / "update.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        DWORD access;
+        DWORD disposition;
+    } cases[] = {
+        {fifo, GENERIC_READ, OPEN_EXISTING},        {fifo, GENERIC_WRITE, OPEN_EXISTING},
+        {fifo, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS}, {fifo, GENERIC_WRITE, CREATE_ALWAYS},
+        {"/dev/zero", GENERIC_READ, OPEN_EXISTING}, {"/dev/null", GENERIC_WRITE, OPEN_EXISTING},
+    };
+    for (const auto& c : cases) {
+        HANDLE handle = nullptr;
+        DWORD error = 0;
+        EXPECT_TRUE(EndsWithin(std::chrono::milliseconds(2000), fifo, [&] {
+            handle = CreateFileA(c.path.c_str(), c.access, FILE_SHARE_READ, nullptr, c.disposition, 0, nullptr);
+            error = GetLastError();
+        })) << c.path;
+        EXPECT_EQ(handle, INVALID_HANDLE_VALUE) << c.path << " " << c.access;
+        EXPECT_EQ(error, ERROR_ACCESS_DENIED) << c.path << " " << c.access;
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    }
 }
 
 TEST(FilesTest, CreationDispositions)

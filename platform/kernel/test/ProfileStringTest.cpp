@@ -1,10 +1,14 @@
+#include "EndsWithin.h"
 #include "TempFolder.h"
 
 #include <platform/kernel.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -78,6 +82,25 @@ TEST_F(ProfileStringTest, MissingFileGivesTheDefault)
     EXPECT_EQ(GetPrivateProfileStringA("Auth", "VerCode", "dflt", buffer, sizeof buffer, missing.c_str()), 4u);
     EXPECT_STREQ(buffer, "dflt");
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// A settings file that is a FIFO, or a link to an endless device, gives the default at
+// once: nothing waits for a writer, nothing is read past the size a profile may have.
+TEST_F(ProfileStringTest, SpecialFilesGiveTheDefaultAtOnce)
+{
+    const std::string fifo = folder_ / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string endless = folder_ / "endless.ini";
+    std::filesystem::create_symlink("/dev/zero", endless);
+    for (const std::string& path : {fifo, endless}) {
+        std::string value;
+        EXPECT_TRUE(EndsWithin(std::chrono::milliseconds(2000), fifo, [&] {
+            char buffer[32] = {};
+            const DWORD length = GetPrivateProfileStringA("Auth", "VerCode", "fallback", buffer, sizeof buffer, path.c_str());
+            value.assign(buffer, length);
+        })) << path;
+        EXPECT_EQ(value, "fallback") << path;
+    }
 }
 
 TEST_F(ProfileStringTest, PathsWithBackslashesWork)

@@ -1,3 +1,4 @@
+#include <platform/device.h>
 #include <platform/kernel.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,7 +26,10 @@ class SemaphoreTest : public ::testing::Test {
 protected:
     void TearDown() override { ::unlink(LockFile(name_).c_str()); }
 
-    static std::string LockFile(const std::string& fileName) { return "/tmp/lumo-sem-" + fileName + ".lock"; }
+    static std::string LockFile(const std::string& fileName)
+    {
+        return platform::LockFolder() + "/lumo-sem-" + fileName + ".lock";
+    }
 
     HANDLE Create() const { return CreateSemaphoreA(nullptr, 1, 1, name_.c_str()); }
 
@@ -226,6 +232,36 @@ TEST_F(SemaphoreTest, NamesStayInsideTheLockFolder)
     EXPECT_EQ(::access(LockFile(file).c_str(), F_OK), 0);
     CloseHandle(semaphore);
     ::unlink(LockFile(file).c_str());
+}
+
+// A lock file planted by someone else that is no regular file (a FIFO, a folder, a
+// link) is never taken; the refusal names the file and why on standard error.
+TEST_F(SemaphoreTest, ALockFileThatIsNoRegularFileIsRefusedAndNamed)
+{
+    const std::string target = LockFile(name_ + "-target");
+    std::ofstream(target) << "";
+    const struct {
+        const char* kind;
+        std::function<void(const std::string&)> plant;
+        const char* why;
+    } cases[] = {
+        {"fifo", [](const std::string& path) { ::mkfifo(path.c_str(), 0666); }, "not a regular file"},
+        {"folder", [](const std::string& path) { ::mkdir(path.c_str(), 0777); }, "not a regular file"},
+        {"link", [&](const std::string& path) { std::filesystem::create_symlink(target, path); }, "a link"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = name_ + "-" + c.kind;
+        const std::string path = platform::SemaphoreLockFile(name);
+        ASSERT_EQ(path, LockFile(name));
+        c.plant(path);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(CreateSemaphoreA(nullptr, 1, 1, name.c_str()), nullptr) << c.kind;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(path), std::string::npos) << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << said;
+        std::filesystem::remove(path);
+    }
+    ::unlink(target.c_str());
 }
 
 TEST_F(SemaphoreTest, BadArgumentsAndHandles)

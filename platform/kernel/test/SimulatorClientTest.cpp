@@ -15,6 +15,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -72,6 +75,9 @@ public:
         ::close(listener_);
     }
 
+    // From now on, answers go out one byte every `pace` (a trickling peer).
+    void Trickle(std::chrono::milliseconds pace) { pace_ = pace; }
+
     std::vector<Request> Requests()
     {
         std::lock_guard lock(mutex_);
@@ -104,7 +110,7 @@ private:
             std::optional<Bytes> answer = answerer_(request);
             if (!answer)
                 break;
-            if (!keysim_wire::WriteAll(connection, *answer))
+            if (!Send(connection, *answer))
                 break;
         }
         std::lock_guard lock(mutex_);
@@ -112,10 +118,24 @@ private:
         connection_ = -1;
     }
 
+    bool Send(int connection, const Bytes& answer)
+    {
+        const std::chrono::milliseconds pace = pace_;
+        if (pace.count() == 0)
+            return keysim_wire::WriteAll(connection, answer);
+        for (uint8_t byte : answer) {
+            std::this_thread::sleep_for(pace);
+            if (stopping_ || !keysim_wire::WriteAll(connection, &byte, 1))
+                return false;
+        }
+        return true;
+    }
+
     Answerer answerer_;
+    std::atomic<std::chrono::milliseconds> pace_{std::chrono::milliseconds(0)};
     int listener_ = -1;
     int connection_ = -1;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::vector<Request> requests_;
     std::thread thread_;
@@ -265,6 +285,50 @@ TEST_F(SimulatorClientTest, AVanishedSimulatorIsADeviceNotConnected)
     EXPECT_FALSE(device->SetFeature(report, sizeof report));
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
     handle.Close();
+}
+
+// A simulator that stops answering, or answers a byte at a time, holds one exchange no
+// longer than its deadline: it fails as a timed-out transfer does, and the stream,
+// out of step from then on, stays broken.
+TEST_F(SimulatorClientTest, AStalledOrTricklingSimulatorTimesOutWithinTheExchangeDeadline)
+{
+    for (const bool trickling : {false, true}) {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+        {
+            PretendSimulator simulator(hid0_, AcceptingOpen([&](const Request&) -> std::optional<Bytes> {
+                if (trickling)
+                    return Reply(0, Bytes(64, 0x01));
+                std::unique_lock lock(mutex);
+                released.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+                return std::nullopt;
+            }));
+            ScopedHandle handle = Open(hid0_);
+            auto device = platform::DeviceFromHandle(handle.Get());
+            ASSERT_NE(device, nullptr);
+            simulator.Trickle(std::chrono::milliseconds(trickling ? 500 : 0));
+
+            uint8_t report[65] = {0x01};
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(device->GetFeature(report, sizeof report)) << trickling;
+            EXPECT_EQ(GetLastError(), ERROR_SEM_TIMEOUT) << trickling;
+            const auto waited = std::chrono::steady_clock::now() - start;
+            EXPECT_GE(waited, std::chrono::seconds(4)) << trickling;
+            EXPECT_LE(waited, std::chrono::seconds(7)) << trickling;
+
+            EXPECT_FALSE(device->GetFeature(report, sizeof report));
+            EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
+            EXPECT_EQ(simulator.Requests().size(), 2u);
+            {
+                std::lock_guard lock(mutex);
+                release = true;
+            }
+            released.notify_all();
+            handle.Close();
+        }
+        std::remove(hid0_.c_str());
+    }
 }
 
 TEST_F(SimulatorClientTest, ASocketNobodyServesIsNotPresent)

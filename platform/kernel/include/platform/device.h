@@ -60,6 +60,19 @@ LUMO_EXPORT std::vector<HidInterface> ListHidInterfaces();
 // $XDG_RUNTIME_DIR/lumo-keysim, else /tmp/lumo-keysim-<uid>.
 LUMO_EXPORT std::string SimulatorDirectory();
 
+// The simulator folder when its devices may be used: false when there is none, or when
+// it is not a folder of this user's own closed to others (a link, another user's, open
+// to others), which is said once on standard error: another user could serve a fake key
+// there and read every report sent to it.
+LUMO_EXPORT bool TrustedSimulatorDirectory(std::string& folder);
+
+// Where named semaphores keep their lock files: /run/lumo when root made it (at boot,
+// packaging/lumo-key.tmpfiles), else /tmp. A failed CreateSemaphoreA names the lock
+// file and why on standard error.
+LUMO_EXPORT std::string LockFolder();
+// The lock file of the named semaphore `name` ("ex_sim", "Global\\ex_sim").
+LUMO_EXPORT std::string SemaphoreLockFile(const std::string& name);
+
 // Paths: '\' and '/' both separate; this gives the Linux form of a path.
 LUMO_EXPORT std::string NativePath(const std::string& path);
 

@@ -8,8 +8,10 @@
 #include <protocol/LumoProtocol.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace keysim {
@@ -44,6 +46,10 @@ struct ServerConfig {
     Scenario scenario;
     std::string tracePath;  // empty: no trace
     std::string statePath;  // empty: state is not saved
+    // Starts the thread that serves one connection (empty: a std::thread). A start that
+    // throws std::system_error, as std::thread does when the system has no thread left,
+    // refuses that connection; the server goes on.
+    std::function<std::thread(std::function<void()>)> startConnectionThread;
 };
 
 // `keys` keys with their default state, as devices 0..keys-1, in `directory`.

@@ -2,9 +2,11 @@
 // request and reply frames of <keysim/wire/Frames.h> built and read with them.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace keysim_wire {
@@ -14,6 +16,8 @@ bool ReadExact(int fd, uint8_t* data, size_t length);
 // False when the peer went away before all bytes were sent (no SIGPIPE).
 bool WriteAll(int fd, const uint8_t* data, size_t length);
 inline bool WriteAll(int fd, const std::vector<uint8_t>& bytes) { return WriteAll(fd, bytes.data(), bytes.size()); }
+// The same for a file: false with errno set when not all of `text` was written.
+bool WriteFileAll(int fd, std::string_view text);
 
 // u8 op, u32 length, payload.
 std::vector<uint8_t> RequestFrame(uint8_t op, std::span<const uint8_t> payload);
@@ -24,5 +28,11 @@ std::vector<uint8_t> ReplyFrame(uint32_t error, std::span<const uint8_t> payload
 // frame was whole, or its length is above kMaxPayload (a broken peer).
 bool ReadRequest(int fd, uint8_t& op, std::vector<uint8_t>& payload);
 bool ReadReply(int fd, uint32_t& error, std::vector<uint8_t>& payload);
+
+// As WriteAll and ReadReply, but over when `deadline` passes (then false with errno
+// ETIMEDOUT), however the peer trickles its bytes.
+using Deadline = std::chrono::steady_clock::time_point;
+bool WriteAllBy(int fd, const std::vector<uint8_t>& bytes, Deadline deadline);
+bool ReadReplyBy(int fd, uint32_t& error, std::vector<uint8_t>& payload, Deadline deadline);
 
 }  // namespace keysim_wire

@@ -10,4 +10,19 @@ namespace keysim_wire {
 // $XDG_RUNTIME_DIR/lumo-keysim, else /tmp/lumo-keysim-<uid>. Empty variables count as unset.
 std::string SimulatorFolder();
 
+// Why `folder` cannot be trusted as a simulator folder, or empty when it can: it must be
+// a directory itself (not a link to one), owned by this process's user, with no access
+// for group or others. Another user's folder could serve a fake key and read every
+// report sent to it.
+std::string FolderRefusal(const std::string& folder);
+
+// The server's side: creates a missing folder with mode 0700 (missing parents as the
+// umask gives), then checks it as FolderRefusal does. Empty when it may be served.
+std::string PrepareFolder(const std::string& folder);
+
+// Opens `path` for writing as a new file of `mode`, never through a link: whatever has
+// that name is removed first, and the open refuses anything that appears in between.
+// -1 with errno set when it fails.
+int CreateFreshFile(const std::string& path, unsigned mode);
+
 }  // namespace keysim_wire
