@@ -32,11 +32,13 @@ void Bind(HMODULE module, const char* name, Pointer& pointer)
     pointer = reinterpret_cast<Pointer>(GetProcAddress(module, name));
 }
 
-void ReportLoadFailure(const char* text, const char* caption)
+// Tells of a library that did not load; gives LoadDeviceLibraries' result for it, 0.
+int ReportLoadFailure(const char* text, const char* caption)
 {
     const std::string ansiText = platform::ansi::ToAnsi(text);
     const std::string ansiCaption = platform::ansi::ToAnsi(caption);
     MessageBoxA(nullptr, ansiText.c_str(), ansiCaption.c_str(), MB_ICONERROR);
+    return 0;
 }
 
 }  // namespace
@@ -67,28 +69,21 @@ int Lumo::LoadDeviceLibraries()
     m_hHid = nullptr;
     ForgetEntryPoints();
 
+    // Each library's entry points are bound from it as soon as it is loaded.
+    HMODULE from = nullptr;
+#define KEYCLIENT_BIND(name) Bind(from, #name, name);
     m_hSetupApi = LoadSystemLibrary("\\SetupApi.dll");
-    if (!m_hSetupApi) {
-        ReportLoadFailure("错误", "加载SetupApi动态库时错误。");
-        return 0;
-    }
-    Bind(m_hSetupApi, "SetupDiGetClassDevsA", SetupDiGetClassDevsA);
-    Bind(m_hSetupApi, "SetupDiEnumDeviceInterfaces", SetupDiEnumDeviceInterfaces);
-    Bind(m_hSetupApi, "SetupDiGetDeviceInterfaceDetailA", SetupDiGetDeviceInterfaceDetailA);
-    Bind(m_hSetupApi, "SetupDiDestroyDeviceInfoList", SetupDiDestroyDeviceInfoList);
+    if (!m_hSetupApi)
+        return ReportLoadFailure("错误", "加载SetupApi动态库时错误。");
+    from = m_hSetupApi;
+    KEYCLIENT_SETUPAPI_ENTRY_POINTS(KEYCLIENT_BIND)
 
     m_hHid = LoadSystemLibrary("\\hid.dll");
-    if (!m_hHid) {
-        ReportLoadFailure("错误?", "加载hid动态库时错误。");
-        return 0;
-    }
-    Bind(m_hHid, "HidD_GetHidGuid", HidD_GetHidGuid);
-    Bind(m_hHid, "HidD_SetFeature", HidD_SetFeature);
-    Bind(m_hHid, "HidD_GetFeature", HidD_GetFeature);
-    Bind(m_hHid, "HidD_GetPreparsedData", HidD_GetPreparsedData);
-    Bind(m_hHid, "HidD_GetAttributes", HidD_GetAttributes);
-    Bind(m_hHid, "HidD_FreePreparsedData", HidD_FreePreparsedData);
-    Bind(m_hHid, "HidP_GetCaps", HidP_GetCaps);
+    if (!m_hHid)
+        return ReportLoadFailure("错误?", "加载hid动态库时错误。");
+    from = m_hHid;
+    KEYCLIENT_HID_ENTRY_POINTS(KEYCLIENT_BIND)
+#undef KEYCLIENT_BIND
     NoteBinding(m_hSetupApi);
     return 1;
 }

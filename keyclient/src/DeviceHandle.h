@@ -1,26 +1,17 @@
 // An open device (or file) handle, closed when the owner goes.
 #pragma once
 
+#include <platform/HandleOwners.h>
 #include <platform/kernel.h>
 
 namespace keyclient {
 
-class DeviceHandle {
+class DeviceHandle : public platform::UniqueKernelHandle {
 public:
-    explicit DeviceHandle(HANDLE handle) : handle_(handle) {}
-    ~DeviceHandle()
-    {
-        if (IsOpen())
-            CloseHandle(handle_);
-    }
-    DeviceHandle(const DeviceHandle&) = delete;
-    DeviceHandle& operator=(const DeviceHandle&) = delete;
+    explicit DeviceHandle(HANDLE handle) : platform::UniqueKernelHandle(handle) {}
 
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
+    bool IsOpen() const { return valid(); }
+    HANDLE Get() const { return get(); }
 };
 
 }  // namespace keyclient

@@ -18,22 +18,14 @@ namespace {
 // A detail record larger than this is no device path the client could name.
 constexpr DWORD kLargestDetail = 64 * 1024;
 
-class DeviceInfoList {
+// Destroyed through the bound entry point.
+class DeviceInfoList
+    : public platform::UniqueHandle<platform::InvalidOrNullHandleTraits<HDEVINFO, SetupDiDestroyDeviceInfoList>> {
 public:
-    explicit DeviceInfoList(HDEVINFO list) : list_(list) {}
-    ~DeviceInfoList()
-    {
-        if (IsValid())
-            SetupDiDestroyDeviceInfoList(list_);
-    }
-    DeviceInfoList(const DeviceInfoList&) = delete;
-    DeviceInfoList& operator=(const DeviceInfoList&) = delete;
+    explicit DeviceInfoList(HDEVINFO list) : UniqueHandle(list) {}
 
-    bool IsValid() const { return list_ != INVALID_HANDLE_VALUE && list_ != nullptr; }
-    HDEVINFO Get() const { return list_; }
-
-private:
-    HDEVINFO list_;
+    bool IsValid() const { return valid(); }
+    HDEVINFO Get() const { return get(); }
 };
 
 // The device path of one interface; false when the detail cannot be had.

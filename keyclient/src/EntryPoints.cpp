@@ -5,35 +5,19 @@
 
 namespace keyclient {
 
-PFN_SetupDiGetClassDevsA SetupDiGetClassDevsA = nullptr;
-PFN_SetupDiEnumDeviceInterfaces SetupDiEnumDeviceInterfaces = nullptr;
-PFN_SetupDiGetDeviceInterfaceDetailA SetupDiGetDeviceInterfaceDetailA = nullptr;
-PFN_SetupDiDestroyDeviceInfoList SetupDiDestroyDeviceInfoList = nullptr;
-PFN_HidD_GetHidGuid HidD_GetHidGuid = nullptr;
-PFN_HidD_SetFeature HidD_SetFeature = nullptr;
-PFN_HidD_GetFeature HidD_GetFeature = nullptr;
-PFN_HidD_GetPreparsedData HidD_GetPreparsedData = nullptr;
-PFN_HidD_GetAttributes HidD_GetAttributes = nullptr;
-PFN_HidD_FreePreparsedData HidD_FreePreparsedData = nullptr;
-PFN_HidP_GetCaps HidP_GetCaps = nullptr;
+#define KEYCLIENT_DEFINE_ENTRY_POINT(name) PFN_##name name = nullptr;
+KEYCLIENT_ENTRY_POINTS(KEYCLIENT_DEFINE_ENTRY_POINT)
+#undef KEYCLIENT_DEFINE_ENTRY_POINT
 
 namespace {
 
-using Table = std::array<FARPROC, 11>;
+using Table = std::array<FARPROC, kEntryPointCount>;
 
 Table Snapshot()
 {
-    return {reinterpret_cast<FARPROC>(SetupDiGetClassDevsA),
-            reinterpret_cast<FARPROC>(SetupDiEnumDeviceInterfaces),
-            reinterpret_cast<FARPROC>(SetupDiGetDeviceInterfaceDetailA),
-            reinterpret_cast<FARPROC>(SetupDiDestroyDeviceInfoList),
-            reinterpret_cast<FARPROC>(HidD_GetHidGuid),
-            reinterpret_cast<FARPROC>(HidD_SetFeature),
-            reinterpret_cast<FARPROC>(HidD_GetFeature),
-            reinterpret_cast<FARPROC>(HidD_GetPreparsedData),
-            reinterpret_cast<FARPROC>(HidD_GetAttributes),
-            reinterpret_cast<FARPROC>(HidD_FreePreparsedData),
-            reinterpret_cast<FARPROC>(HidP_GetCaps)};
+#define KEYCLIENT_ENTRY_POINT_ADDRESS(name) reinterpret_cast<FARPROC>(name),
+    return {KEYCLIENT_ENTRY_POINTS(KEYCLIENT_ENTRY_POINT_ADDRESS)};
+#undef KEYCLIENT_ENTRY_POINT_ADDRESS
 }
 
 struct Binding {
@@ -51,24 +35,16 @@ Binding& CurrentBinding()
 
 bool EntryPointsBound()
 {
-    return SetupDiGetClassDevsA && SetupDiEnumDeviceInterfaces && SetupDiGetDeviceInterfaceDetailA &&
-           SetupDiDestroyDeviceInfoList && HidD_GetHidGuid && HidD_SetFeature && HidD_GetFeature &&
-           HidD_GetPreparsedData && HidD_GetAttributes && HidD_FreePreparsedData && HidP_GetCaps;
+#define KEYCLIENT_ENTRY_POINT_BOUND(name) &&name != nullptr
+    return true KEYCLIENT_ENTRY_POINTS(KEYCLIENT_ENTRY_POINT_BOUND);
+#undef KEYCLIENT_ENTRY_POINT_BOUND
 }
 
 void ForgetEntryPoints()
 {
-    SetupDiGetClassDevsA = nullptr;
-    SetupDiEnumDeviceInterfaces = nullptr;
-    SetupDiGetDeviceInterfaceDetailA = nullptr;
-    SetupDiDestroyDeviceInfoList = nullptr;
-    HidD_GetHidGuid = nullptr;
-    HidD_SetFeature = nullptr;
-    HidD_GetFeature = nullptr;
-    HidD_GetPreparsedData = nullptr;
-    HidD_GetAttributes = nullptr;
-    HidD_FreePreparsedData = nullptr;
-    HidP_GetCaps = nullptr;
+#define KEYCLIENT_FORGET_ENTRY_POINT(name) name = nullptr;
+    KEYCLIENT_ENTRY_POINTS(KEYCLIENT_FORGET_ENTRY_POINT)
+#undef KEYCLIENT_FORGET_ENTRY_POINT
 }
 
 void NoteBinding(HMODULE holder)

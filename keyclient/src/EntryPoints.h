@@ -6,19 +6,36 @@
 #include <platform/hid.h>
 #include <platform/setupapi.h>
 
+#include <cstddef>
+
 namespace keyclient {
 
-extern PFN_SetupDiGetClassDevsA SetupDiGetClassDevsA;
-extern PFN_SetupDiEnumDeviceInterfaces SetupDiEnumDeviceInterfaces;
-extern PFN_SetupDiGetDeviceInterfaceDetailA SetupDiGetDeviceInterfaceDetailA;
-extern PFN_SetupDiDestroyDeviceInfoList SetupDiDestroyDeviceInfoList;
-extern PFN_HidD_GetHidGuid HidD_GetHidGuid;
-extern PFN_HidD_SetFeature HidD_SetFeature;
-extern PFN_HidD_GetFeature HidD_GetFeature;
-extern PFN_HidD_GetPreparsedData HidD_GetPreparsedData;
-extern PFN_HidD_GetAttributes HidD_GetAttributes;
-extern PFN_HidD_FreePreparsedData HidD_FreePreparsedData;
-extern PFN_HidP_GetCaps HidP_GetCaps;
+// The one list of the eleven, in binding order: X(name) for each, the entry point
+// named as its library exports it and typed PFN_<name>. It declares them here, and
+// defines, binds, checks and clears them where those are done.
+#define KEYCLIENT_SETUPAPI_ENTRY_POINTS(X) \
+    X(SetupDiGetClassDevsA)                \
+    X(SetupDiEnumDeviceInterfaces)         \
+    X(SetupDiGetDeviceInterfaceDetailA)    \
+    X(SetupDiDestroyDeviceInfoList)
+#define KEYCLIENT_HID_ENTRY_POINTS(X) \
+    X(HidD_GetHidGuid)                \
+    X(HidD_SetFeature)                \
+    X(HidD_GetFeature)                \
+    X(HidD_GetPreparsedData)          \
+    X(HidD_GetAttributes)             \
+    X(HidD_FreePreparsedData)         \
+    X(HidP_GetCaps)
+#define KEYCLIENT_ENTRY_POINTS(X) KEYCLIENT_SETUPAPI_ENTRY_POINTS(X) KEYCLIENT_HID_ENTRY_POINTS(X)
+
+#define KEYCLIENT_DECLARE_ENTRY_POINT(name) extern PFN_##name name;
+KEYCLIENT_ENTRY_POINTS(KEYCLIENT_DECLARE_ENTRY_POINT)
+#undef KEYCLIENT_DECLARE_ENTRY_POINT
+
+#define KEYCLIENT_COUNT_ENTRY_POINT(name) +1
+inline constexpr size_t kEntryPointCount = 0 KEYCLIENT_ENTRY_POINTS(KEYCLIENT_COUNT_ENTRY_POINT);
+#undef KEYCLIENT_COUNT_ENTRY_POINT
+static_assert(kEntryPointCount == 11);
 
 // True when all eleven are bound. Every key operation tests it first and, when
 // it is false, returns -92 without sending anything.

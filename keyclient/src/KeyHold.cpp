@@ -4,23 +4,9 @@
 
 namespace keyclient {
 
-KeyHold::KeyHold()
-{
-    semaphore_ = CreateSemaphoreA(nullptr, 1, 1, protocol::kSemaphoreName);
-    if (semaphore_ == nullptr || semaphore_ == INVALID_HANDLE_VALUE) {
-        semaphore_ = nullptr;
-        return;
-    }
-    const DWORD waited = WaitForSingleObject(semaphore_, INFINITE);
-    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-}
+KeyHold::KeyHold() : hold_(platform::HoldSemaphore(protocol::kSemaphoreName)) {}
 
-KeyHold::~KeyHold()
-{
-    if (held_)
-        ReleaseSemaphore(semaphore_, 1, nullptr);
-    if (semaphore_)
-        CloseHandle(semaphore_);
-}
+// The hold releases and closes the semaphore.
+KeyHold::~KeyHold() = default;
 
 }  // namespace keyclient

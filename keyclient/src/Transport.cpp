@@ -4,6 +4,8 @@
 #include "EntryPoints.h"
 #include "ScsiBlock.h"
 
+#include <platform/HidOwners.h>
+
 #include <keyclient/Lumo.h>
 #include <protocol/LumoProtocol.h>
 
@@ -23,33 +25,27 @@ constexpr size_t kReportBufferSize = 512;
 constexpr std::chrono::milliseconds kSemTimeoutRetryWindow{3000};
 constexpr std::chrono::milliseconds kSemTimeoutRetryPause{10};
 
+// Frees through the bound entry point; freeing must not hide the report's own error.
+void FreeKeepingLastError(PHIDP_PREPARSED_DATA data)
+{
+    const DWORD error = GetLastError();
+    HidD_FreePreparsedData(data);
+    SetLastError(error);
+}
+
 // The device's preparsed data for one report, freed when the report is done.
-class PreparsedData {
+class PreparsedData : public platform::PreparsedDataOwner<HidD_GetPreparsedData, FreeKeepingLastError> {
 public:
-    explicit PreparsedData(HANDLE device)
-    {
-        if (!HidD_GetPreparsedData(device, &data_))
-            data_ = nullptr;
-    }
-    ~PreparsedData()
-    {
-        if (data_) {
-            const DWORD error = GetLastError();  // freeing must not hide the report's own error
-            HidD_FreePreparsedData(data_);
-            SetLastError(error);
-        }
-    }
-    PreparsedData(const PreparsedData&) = delete;
-    PreparsedData& operator=(const PreparsedData&) = delete;
+    using PreparsedDataOwner::PreparsedDataOwner;
 
     // The device's feature-report length; false when the capabilities cannot be read
     // or the report would not fit the report buffer.
     bool FeatureReportLength(ULONG& length) const
     {
-        if (!data_)
+        if (!valid())
             return false;
         HIDP_CAPS caps{};
-        if (HidP_GetCaps(data_, &caps) != HIDP_STATUS_SUCCESS)
+        if (HidP_GetCaps(get(), &caps) != HIDP_STATUS_SUCCESS)
             return false;
         if (caps.FeatureReportByteLength > kReportBufferSize) {
             SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -58,9 +54,6 @@ public:
         length = caps.FeatureReportByteLength;
         return true;
     }
-
-private:
-    PHIDP_PREPARSED_DATA data_ = nullptr;
 };
 
 bool HidBound()

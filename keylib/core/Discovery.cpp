@@ -3,6 +3,7 @@
 #include <keylib/DeviceHandle.h>
 #include <keylib/KeyPath.h>
 
+#include <platform/HandleOwners.h>
 #include <platform/ansi.h>
 #include <platform/hid.h>
 #include <platform/setupapi.h>
@@ -19,25 +20,13 @@ constexpr DWORD kDetailRecordSize = 260;
 constexpr size_t kDetailPathOffset = 4;
 
 // The device information list of one walk, destroyed on every exit.
-class DeviceInfoList {
+class DeviceInfoList
+    : public platform::UniqueHandle<platform::InvalidOrNullHandleTraits<HDEVINFO, SetupDiDestroyDeviceInfoList>> {
 public:
     explicit DeviceInfoList(const GUID& hidGuid)
-        : list_(SetupDiGetClassDevsA(&hidGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE))
+        : UniqueHandle(SetupDiGetClassDevsA(&hidGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE))
     {
     }
-    ~DeviceInfoList()
-    {
-        if (valid())
-            SetupDiDestroyDeviceInfoList(list_);
-    }
-    DeviceInfoList(const DeviceInfoList&) = delete;
-    DeviceInfoList& operator=(const DeviceInfoList&) = delete;
-
-    bool valid() const { return list_ != INVALID_HANDLE_VALUE && list_ != nullptr; }
-    HDEVINFO get() const { return list_; }
-
-private:
-    HDEVINFO list_;
 };
 
 // The fixed 260-byte detail record: a size field of 5, then 256 bytes of path.

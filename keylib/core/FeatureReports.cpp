@@ -1,5 +1,6 @@
 #include <keylib/FeatureReports.h>
 
+#include <platform/HidOwners.h>
 #include <platform/hid.h>
 #include <protocol/LumoProtocol.h>
 
@@ -13,23 +14,11 @@ namespace {
 static_assert(kReportBufferSize == protocol::kReportBufferSize);
 
 // The preparsed data of one report, freed on every path.
-class PreparsedData {
+class PreparsedData : public platform::PreparsedDataOwner<HidD_GetPreparsedData, HidD_FreePreparsedData> {
 public:
-    explicit PreparsedData(HANDLE device) { present_ = HidD_GetPreparsedData(device, &data_) != 0; }
-    ~PreparsedData()
-    {
-        if (present_)
-            HidD_FreePreparsedData(data_);
-    }
-    PreparsedData(const PreparsedData&) = delete;
-    PreparsedData& operator=(const PreparsedData&) = delete;
+    using PreparsedDataOwner::PreparsedDataOwner;
 
-    bool present() const { return present_; }
-    PHIDP_PREPARSED_DATA get() const { return data_; }
-
-private:
-    PHIDP_PREPARSED_DATA data_ = nullptr;
-    bool present_ = false;
+    bool present() const { return valid(); }
 };
 
 using ReportBuffer = std::array<uint8_t, kReportBufferSize>;

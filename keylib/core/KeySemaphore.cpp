@@ -9,21 +9,10 @@ namespace keylib {
 KeySemaphore::KeySemaphore(const char* name)
 {
     const std::string ansiName = platform::ansi::ToAnsi(name);
-    HANDLE handle = CreateSemaphoreA(nullptr, 1, 1, ansiName.c_str());
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
-        return;
-    semaphore_ = handle;
-    const DWORD waited = WaitForSingleObject(semaphore_, INFINITE);
-    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    hold_ = platform::HoldSemaphore(ansiName.c_str());
 }
 
-KeySemaphore::~KeySemaphore()
-{
-    if (semaphore_ == nullptr)
-        return;
-    if (held_)
-        ReleaseSemaphore(semaphore_, 1, nullptr);
-    CloseHandle(semaphore_);
-}
+// The hold releases and closes the semaphore.
+KeySemaphore::~KeySemaphore() = default;
 
 }  // namespace keylib

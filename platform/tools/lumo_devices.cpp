@@ -1,6 +1,7 @@
 // lumo-devices: lists the HID devices the platform layer sees, one a line
 // (path, vendor id, product id, FeatureReportByteLength, whether it is a key),
 // and says why a device that could not be opened was left unread.
+#include <platform/HandleOwners.h>
 #include <platform/hid.h>
 #include <platform/kernel.h>
 #include <platform/setupapi.h>
@@ -17,23 +18,9 @@ namespace {
 
 constexpr const char* kUdevRule = "70-lumo-key.rules";
 
-struct DeviceListHandle {
-    HDEVINFO list;
-    ~DeviceListHandle()
-    {
-        if (list != INVALID_HANDLE_VALUE)
-            SetupDiDestroyDeviceInfoList(list);
-    }
-};
-
-struct FileHandle {
-    HANDLE handle;
-    ~FileHandle()
-    {
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-    }
-};
+using DeviceListHandle =
+    platform::UniqueHandle<platform::InvalidOrNullHandleTraits<HDEVINFO, SetupDiDestroyDeviceInfoList>>;
+using FileHandle = platform::UniqueKernelHandle;
 
 // For a hidraw node we may not open: its ids as sysfs tells them (HID_ID=bus:vendor:product).
 std::optional<protocol::DeviceId> SysfsIds(const std::string& path)
@@ -56,20 +43,20 @@ std::vector<std::string> InterfacePaths()
     std::vector<std::string> paths;
     GUID hidGuid{};
     HidD_GetHidGuid(&hidGuid);
-    DeviceListHandle devices{SetupDiGetClassDevsA(&hidGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)};
-    if (devices.list == INVALID_HANDLE_VALUE)
+    DeviceListHandle devices(SetupDiGetClassDevsA(&hidGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    if (!devices)
         return paths;
     for (DWORD index = 0;; ++index) {
         SP_DEVICE_INTERFACE_DATA data{};
         data.cbSize = sizeof data;
-        if (!SetupDiEnumDeviceInterfaces(devices.list, nullptr, &hidGuid, index, &data))
+        if (!SetupDiEnumDeviceInterfaces(devices.get(), nullptr, &hidGuid, index, &data))
             break;
         DWORD required = 0;
-        SetupDiGetDeviceInterfaceDetailA(devices.list, &data, nullptr, 0, &required, nullptr);
+        SetupDiGetDeviceInterfaceDetailA(devices.get(), &data, nullptr, 0, &required, nullptr);
         std::vector<char> buffer(required > kDeviceInterfaceDetailFixedSize ? required : 512);
         auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
         detail->cbSize = kDeviceInterfaceDetailFixedSize;
-        if (!SetupDiGetDeviceInterfaceDetailA(devices.list, &data, detail, static_cast<DWORD>(buffer.size()), nullptr,
+        if (!SetupDiGetDeviceInterfaceDetailA(devices.get(), &data, detail, static_cast<DWORD>(buffer.size()), nullptr,
                                               nullptr))
             continue;
         paths.emplace_back(detail->DevicePath);
@@ -102,7 +89,7 @@ int main(int argc, char** argv)
     for (const std::string& path : paths) {
         FileHandle device{CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, 0, nullptr)};
-        if (device.handle == INVALID_HANDLE_VALUE) {
+        if (!device) {
             const DWORD error = GetLastError();
             const std::optional<protocol::DeviceId> ids = SysfsIds(path);
             const bool isKey = ids && protocol::IsAcceptedDevice(ids->vendor, ids->product);
@@ -120,14 +107,14 @@ int main(int argc, char** argv)
         }
         HIDD_ATTRIBUTES attributes{};
         attributes.Size = sizeof attributes;
-        if (!HidD_GetAttributes(device.handle, &attributes)) {
+        if (!HidD_GetAttributes(device.get(), &attributes)) {
             std::printf("%-48s -      -       -       unknown (attributes unreadable, error %u)\n", path.c_str(),
                         GetLastError());
             continue;
         }
         std::string feature = "-";
         PHIDP_PREPARSED_DATA preparsed = nullptr;
-        if (HidD_GetPreparsedData(device.handle, &preparsed)) {
+        if (HidD_GetPreparsedData(device.get(), &preparsed)) {
             HIDP_CAPS caps{};
             if (HidP_GetCaps(preparsed, &caps) == HIDP_STATUS_SUCCESS)
                 feature = std::to_string(caps.FeatureReportByteLength);

@@ -4,6 +4,7 @@
 // themselves; a caller that visits keys with FindDevice holds it around each visit.
 #pragma once
 
+#include <platform/HandleOwners.h>
 #include <platform/kernel.h>
 
 namespace keyclient {
@@ -17,11 +18,10 @@ public:
 
     // False when the semaphore could neither be created nor opened, or the wait
     // failed; the operation then does not reach the key (-92).
-    bool Held() const { return held_; }
+    bool Held() const { return hold_.valid(); }
 
 private:
-    HANDLE semaphore_ = nullptr;
-    bool held_ = false;
+    platform::HeldSemaphore hold_;  // only a semaphore that was waited for
 };
 
 }  // namespace keyclient

@@ -3,6 +3,7 @@
 // time-out, released and closed when the hold ends, on every path.
 #pragma once
 
+#include <platform/HandleOwners.h>
 #include <platform/kernel.h>
 
 #include <keylib/ResultCode.h>
@@ -22,11 +23,10 @@ public:
     KeySemaphore& operator=(const KeySemaphore&) = delete;
 
     // False when the semaphore could neither be created nor opened, or the wait failed.
-    bool held() const { return held_; }
+    bool held() const { return hold_.valid(); }
 
 private:
-    HANDLE semaphore_ = nullptr;
-    bool held_ = false;
+    platform::HeldSemaphore hold_;  // only a semaphore that was waited for
 };
 
 // Runs step under one hold of "ex_sim". A semaphore that cannot be had gives -92

@@ -46,6 +46,16 @@ public:
     // Writes out_data into the register with 0x03.
     ResultCode sWrite(int32_t out_data, const std::string& Path);
 
+    // Writes InData elements 0 to nlen - 1 into the user memory from address on
+    // (0x13 in pieces, byte by byte (0x11) again when a piece fails); -81 outside 0-495.
+    ResultCode QWriteEx(const std::vector<uint8_t>& InData, int16_t address, int16_t nlen, const std::string& HKey,
+                        const std::string& LKey, const std::string& Path);
+
+    // Reads nlen bytes of the user memory from address into OutData elements 0 on
+    // (0x12 in pieces, byte by byte (0x10) again when a piece fails); -81 outside 0-495.
+    ResultCode QReadEx(std::vector<uint8_t>& OutData, int16_t address, int16_t nlen, const std::string& HKey,
+                       const std::string& LKey, const std::string& Path);
+
     // The key path of the first key from key index start on (at most 256) that,
     // written in_data with 0x03, reads back verf_data; -92 when none does. Every
     // key tried receives the write. The whole search is one hold of "ex_sim".
@@ -56,6 +66,44 @@ public:
 
     // Writes out_data into the register with 0x04.
     ResultCode sWrite_2(int32_t out_data, const std::string& Path);
+
+    // The user-memory byte at address (0x10); -81 outside 0-495, -83 when the key
+    // refuses (InData still takes the answer's byte).
+    ResultCode QRead(uint8_t& InData, int16_t address, const std::string& HKey, const std::string& LKey,
+                     const std::string& Path);
+
+    // Writes InData at address (0x11); -81 outside 0-495, -82 when the key refuses.
+    ResultCode QWrite(uint8_t InData, int16_t address, const std::string& HKey, const std::string& LKey,
+                      const std::string& Path);
+
+    // Sets the read password (memory 496-503) under the current write password.
+    ResultCode SetReadPassword(const std::string& W_HKey, const std::string& W_LKey, const std::string& new_HKey,
+                               const std::string& new_LKey, const std::string& Path);
+
+    // Sets the write password (memory 504-511) under the current write password.
+    ResultCode SetWritePassword(const std::string& W_HKey, const std::string& W_LKey, const std::string& new_HKey,
+                                const std::string& new_LKey, const std::string& Path);
+
+    // Writes the text's ANSI bytes, without a NUL, from address on; -47 when they
+    // would reach address 495.
+    ResultCode QWriteString(const std::string& InString, int32_t address, const std::string& HKey,
+                            const std::string& LKey, const std::string& Path);
+
+    // Reads nlen bytes from address as text, cut before the first NUL; -47 when
+    // they would reach address 495.
+    ResultCode QReadString(std::string& OutString, int32_t address, int32_t nlen, const std::string& HKey,
+                           const std::string& LKey, const std::string& Path);
+
+    // Loads the 16-byte algorithm key of 32 hex digits (0x09), both halves under one hold.
+    ResultCode SetCal_2(const std::string& Key, const std::string& Path);
+
+    // OutBuf elements 0-7 = the key's transform (0x08) of InBuf elements 0-7; -20
+    // when the key's marker is missing (OutBuf still takes the answer).
+    ResultCode Cal(const std::vector<uint8_t>& InBuf, std::vector<uint8_t>& OutBuf, const std::string& Path);
+
+    // The encrypted text of InString with the key's transform (0x08), written also
+    // after a failure.
+    ResultCode EncString(const std::string& InString, std::string& OutString, const std::string& Path);
 
     // Writes in_data with 0x03, then reads the register into out_data, under one
     // hold; a failed write leaves out_data as it was.
@@ -72,6 +120,13 @@ public:
 
     // The extended version (0x05): answer byte 0.
     ResultCode NT_GetVersionEx(int16_t& Version, const std::string& Path);
+
+    // SetCal_2, Cal and EncString on the second algorithm (0x0D, 0x0C).
+    ResultCode SetCal_New(const std::string& Key, const std::string& Path);
+
+    ResultCode Cal_New(const std::vector<uint8_t>& InBuf, std::vector<uint8_t>& OutBuf, const std::string& Path);
+
+    ResultCode EncString_New(const std::string& InString, std::string& OutString, const std::string& Path);
 
     // As sWriteEx with 0x0A.
     ResultCode sWriteEx_New(int32_t in_data, int32_t& out_data, const std::string& Path);
@@ -125,6 +180,11 @@ public:
     // bytes raises std::out_of_range before the key is reached.
     ResultCode SM2_DecString(const std::string& InString, std::string& OutString, const std::string& pin,
                              const std::string& InPath);
+
+    // Loads the 8-byte algorithm key given as two hex texts (0x06), authorised by
+    // the user memory's write password; -82 when the key refuses.
+    ResultCode SetCal(const std::string& W_HKey, const std::string& W_LKey, const std::string& new_HKey,
+                      const std::string& new_LKey, const std::string& Path);
 
     // Sets the ID seed (0x07): the first eight bytes of the hex text, zero-padded
     // when it gives fewer; -82 when the key refuses.

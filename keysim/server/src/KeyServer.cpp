@@ -1,13 +1,13 @@
 #include <keysim/server/KeyServer.h>
 
-#include "FrameIo.h"
 #include "UniqueFd.h"
 
 #include <keysim/model/KeyModel.h>
 #include <keysim/model/StateFile.h>
 #include <keysim/server/Trace.h>
 
-#include <platform/KeysimWire.h>
+#include <keysim/wire/FrameIo.h>
+#include <keysim/wire/Frames.h>
 #include <platform/kernel.h>
 #include <protocol/LumoProtocol.h>
 
@@ -32,6 +32,7 @@
 
 namespace keysim {
 namespace wire = keysim_wire;
+using wire::LoadLe32;
 
 namespace {
 
@@ -221,7 +222,7 @@ KeyServer::Impl::Impl(ServerConfig c) : config(std::move(c))
         }
     }
     for (DeviceRuntime& dev : devices)
-        dev.descriptor = dev.spec.descriptor.empty() ? BuildKeyReportDescriptor(dev.reportLength) : dev.spec.descriptor;
+        dev.descriptor = dev.spec.descriptor.empty() ? BuildKeyReportDescriptor(static_cast<uint16_t>(dev.reportLength)) : dev.spec.descriptor;
     for (const KeyState& state : config.keys)
         models.push_back(std::make_unique<KeyModel>(state));
 }
@@ -347,16 +348,9 @@ void KeyServer::Impl::Serve(Connection& connection)
     uint32_t pid = 0;
     std::vector<uint8_t> payload;
     for (;;) {
-        uint8_t header[5];
-        if (!ReadExact(fd, header, sizeof header))
-            break;
-        const uint8_t op = header[0];
-        const uint32_t length = LoadLe32(header + 1);
-        if (length > wire::kMaxPayload)
-            break;  // a broken peer: drop the connection
-        payload.assign(length, 0);
-        if (length > 0 && !ReadExact(fd, payload.data(), length))
-            break;
+        uint8_t op = 0;
+        if (!wire::ReadRequest(fd, op, payload))
+            break;  // end of stream, or a broken peer (a payload over the limit): drop the connection
 
         Reply reply;
         {
@@ -371,11 +365,7 @@ void KeyServer::Impl::Serve(Connection& connection)
         }
         if (reply.close)
             break;
-        std::vector<uint8_t> frame(8 + reply.payload.size());
-        StoreLe32(frame.data(), reply.error);
-        StoreLe32(frame.data() + 4, static_cast<uint32_t>(reply.payload.size()));
-        std::copy(reply.payload.begin(), reply.payload.end(), frame.begin() + 8);
-        if (!WriteAll(fd, frame.data(), frame.size()))
+        if (!wire::WriteAll(fd, wire::ReplyFrame(reply.error, reply.payload)))
             break;
         if (!opened)
             break;  // a refused open ends the connection
@@ -481,6 +471,10 @@ const FaultRule* KeyServer::Impl::TakeFault(DeviceRuntime& dev, FaultKind kind, 
             continue;
         if (rule.command && (!command || *rule.command != *command))
             continue;
+        if (rule.skip > 0) {
+            --rule.skip;
+            continue;
+        }
         if (rule.count > 0)
             --rule.count;
         return &rule;
@@ -520,6 +514,13 @@ void KeyServer::Impl::ApplyAnswerFaults(DeviceRuntime& dev, uint32_t pid, uint8_
         const auto status = static_cast<uint16_t>(static_cast<int16_t>(rule->value));
         answer[0] = static_cast<uint8_t>(status & 0xFF);
         answer[1] = static_cast<uint8_t>(status >> 8);
+        trace->Write(pid, dev.index, "fault", answer, rule->text);
+        model.SetPendingAnswer(std::move(answer));
+    }
+    if (const FaultRule* rule = TakeFault(dev, FaultKind::AnswerByte, command)) {
+        std::vector<uint8_t> answer = model.PendingAnswer(dev.reportLength);
+        if (static_cast<size_t>(rule->value) < answer.size())
+            answer[static_cast<size_t>(rule->value)] = rule->answerByte;
         trace->Write(pid, dev.index, "fault", answer, rule->text);
         model.SetPendingAnswer(std::move(answer));
     }

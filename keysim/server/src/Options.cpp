@@ -134,6 +134,20 @@ block open for the next 0x8B, any other 0x8B starts a new block; past 1024 bytes
 is answered 0x0204. 0x8A answers pieces from the block's start: byte 2 = 0 and 251
 bytes while more remain, else byte 2 = the bytes left, which ends the reading; an
 empty block is answered 0x0205.
+User memory (0x10 read byte, 0x11 write byte, 0x12 read block, 0x13 write block):
+512 bytes, 0-495 data (fresh: 00), 496-503 the read password, 504-511 the write
+password (fresh: FF each, so HKey "FFFFFFFF", LKey "FFFFFFFF"). Request bytes 5-12
+carry the password: the read password for 0x10 and 0x12, the write password for
+0x11, 0x13 and 0x06. Reads reach 0-495, block writes 0-511 (the passwords); a block
+must fit the report. Accepted: 0x10 answers 53 and the byte, 0x11 00 01, 0x12 00 and
+the bytes, 0x13 00. Refused, nothing changed: answer byte 0 = 01 wrong password,
+02 outside, 03 the memory is read-only (0x56; every write refused).
+Algorithm (answer bytes 0-7 the output, byte 8 the marker 55): 0x08 is XTEA (32
+cycles) under the 16-byte key of 0x09 of the block XOR the 8-byte key of 0x06;
+0x0C is TEA (32 cycles) under the 16-byte key of 0x0D; blocks and keys big-endian
+32-bit words, fresh keys zero. 0x09 and 0x0D: byte 2 the half (0: key bytes 8-15,
+1: bytes 0-7), bytes 3-10 its bytes. 0x06: bytes 2-4 00 00 08, 5-12 the write
+password, 13-20 the key.
 
 Scenario file, one fault a line ('#' comments):
   <device> held                               every open refused (error 32)
@@ -145,6 +159,8 @@ Scenario file, one fault a line ('#' comments):
   <device> short <N> [count N]                a get_feature answers only N bytes
   <device> unplug_after <N>                   after N exchanges the device vanishes
                                               (error 1167 from then on)
+  <device> answer_byte <I> <HH> [count N] [command HH]   next answer's byte I = HH (hex)
+  skip N (after any counted fault): the first N occasions pass untouched
   <device>: index (0), socket name (hid-0) or drive socket (drive-E); count N: how
   many times (default 1), "count *" every time; command HH: only for that command
   byte (for get_feature: the pending request's); delivered: the key still gets the
@@ -193,6 +209,10 @@ this order:
   api_params          HEX, at most 1024 bytes: the API parameter block (0x8B, 0x8A)
   api_params_open     0/1: the last 0x8B was a full chunk and the next one continues it
   api_params_read_at  N: where the next 0x8A piece starts
+  user_memory         HEX, exactly 512 bytes: the user memory with both passwords
+  algorithm_key_8     HEX, 8 bytes: the key of 0x06
+  algorithm_key       HEX, 16 bytes: the key of 0x09 (used by 0x08)
+  algorithm_key_new   HEX, 16 bytes: the key of 0x0D (used by 0x0C)
 
 Trace line: {"pid":1234,"device":0,"event":"set_feature","report":"02 53 00 00"}
 events open, open_refused, close, set_feature, get_feature, scsi_write, scsi_read,

@@ -94,6 +94,14 @@ Scenario ParseScenario(const std::string& text)
             rule.value = needNumber(2, 0, 0x7FFFFFFF);
             rule.count = kCountAlways;
             next = 3;
+        } else if (fault == "answer_byte") {
+            rule.kind = FaultKind::AnswerByte;
+            rule.value = needNumber(2, 0, kMaxReportLength - 1);
+            int64_t byte = 0;
+            if (w.size() < 4 || !ParseInt(w[3], byte, 16) || byte < 0 || byte > 0xFF)
+                Fail(lineNumber, line, "expected answer_byte <place> <two hex digits>");
+            rule.answerByte = static_cast<uint8_t>(byte);
+            next = 4;
         } else {
             Fail(lineNumber, line, "unknown fault \"" + fault + "\"");
         }
@@ -101,7 +109,8 @@ Scenario ParseScenario(const std::string& text)
         const bool counted = rule.kind != FaultKind::Held && rule.kind != FaultKind::ReportLength &&
                              rule.kind != FaultKind::UnplugAfter;
         const bool commandFilter = rule.kind == FaultKind::SetFeatureError ||
-                                   rule.kind == FaultKind::GetFeatureError || rule.kind == FaultKind::Status;
+                                   rule.kind == FaultKind::GetFeatureError || rule.kind == FaultKind::Status ||
+                                   rule.kind == FaultKind::AnswerByte;
         while (next < w.size()) {
             const std::string& option = w[next];
             if (option == "count" && counted) {
@@ -109,6 +118,9 @@ Scenario ParseScenario(const std::string& text)
                     rule.count = kCountAlways;
                 else
                     rule.count = static_cast<int>(needNumber(next + 1, 1, 0x7FFFFFFF));
+                next += 2;
+            } else if (option == "skip" && counted) {
+                rule.skip = static_cast<int>(needNumber(next + 1, 0, 0x7FFFFFFF));
                 next += 2;
             } else if (option == "command" && commandFilter) {
                 int64_t command = 0;

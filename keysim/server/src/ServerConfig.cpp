@@ -1,9 +1,8 @@
 #include <keysim/server/ServerConfig.h>
 
-#include <cstdlib>
-#include <stdexcept>
+#include <keysim/wire/SimulatorFolder.h>
 
-#include <unistd.h>
+
 
 namespace keysim {
 
@@ -20,39 +19,6 @@ ServerConfig MakeKeysConfig(const std::string& directory, int keys)
     return config;
 }
 
-std::string DefaultSimulatorDirectory()
-{
-    if (const char* dir = std::getenv("LUMO_KEYSIM_DIR"); dir && *dir)
-        return dir;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return std::string(runtime) + "/lumo-keysim";
-    return "/tmp/lumo-keysim-" + std::to_string(::getuid());
-}
-
-std::vector<uint8_t> BuildKeyReportDescriptor(uint32_t reportLength)
-{
-    if (reportLength < kMinReportLength || reportLength > kMaxReportLength)
-        throw std::invalid_argument("report length " + std::to_string(reportLength) + " out of range");
-    const uint32_t count = reportLength - 1;
-    std::vector<uint8_t> d = {
-        0x06, 0x00, 0xFF,  // usage page (vendor 0xFF00)
-        0x09, 0x01,        // usage 1
-        0xA1, 0x01,        // collection (application)
-        0x15, 0x00,        // logical minimum 0
-        0x26, 0xFF, 0x00,  // logical maximum 255
-        0x75, 0x08,        // report size 8
-    };
-    for (uint8_t id : {uint8_t{0x01}, uint8_t{0x02}}) {
-        d.insert(d.end(), {0x85, id, 0x09, id});  // report id, usage
-        if (count <= 0xFFFF)
-            d.insert(d.end(), {0x96, static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8)});
-        else
-            d.insert(d.end(), {0x97, static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8),
-                               static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)});
-        d.insert(d.end(), {0xB1, 0x02});  // feature (data, variable, absolute)
-    }
-    d.push_back(0xC0);  // end collection
-    return d;
-}
+std::string DefaultSimulatorDirectory() { return keysim_wire::SimulatorFolder(); }
 
 }  // namespace keysim

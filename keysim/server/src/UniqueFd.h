@@ -1,40 +1,17 @@
 // An owned file descriptor, closed when it goes.
 #pragma once
 
-#include <unistd.h>
-
-#include <utility>
+#include <platform/UniqueHandle.h>
 
 namespace keysim {
 
-class UniqueFd {
+class UniqueFd : public platform::UniqueHandle<platform::FileDescriptorTraits> {
 public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { Reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
+    using UniqueHandle::UniqueHandle;
 
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    void Reset()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
+    int Get() const { return get(); }
+    bool Valid() const { return valid(); }
+    void Reset() { reset(); }
 };
 
 }  // namespace keysim

@@ -62,5 +62,22 @@ TEST(Scenario, MalformedLinesAreErrors)
         EXPECT_THROW(ParseScenario(line), std::runtime_error) << line;
 }
 
+TEST(Scenario, AnswerByteAndSkip)
+{
+    const Scenario s = ParseScenario("0 answer_byte 8 54 command 08 count 2\n"
+                                     "0 set_feature error 31 skip 2 command 13\n");
+    ASSERT_EQ(s.rules.size(), 2u);
+    EXPECT_EQ(s.rules[0].kind, FaultKind::AnswerByte);
+    EXPECT_EQ(s.rules[0].value, 8);
+    EXPECT_EQ(s.rules[0].answerByte, 0x54);
+    EXPECT_EQ(s.rules[0].command, uint8_t{0x08});
+    EXPECT_EQ(s.rules[0].count, 2);
+    EXPECT_EQ(s.rules[1].skip, 2);
+    EXPECT_EQ(s.rules[1].count, 1);
+    for (const char* line : {"0 answer_byte 8", "0 answer_byte x 54", "0 answer_byte 8 154", "0 held skip 1",
+                             "0 status 1 skip -1", "0 status 1 skip"})
+        EXPECT_THROW(ParseScenario(line), std::runtime_error) << line;
+}
+
 }  // namespace
 }  // namespace keysim

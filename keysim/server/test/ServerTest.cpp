@@ -6,7 +6,7 @@
 #include <keysim/server/TraceReader.h>
 #include <keysim/testing/TempFolder.h>
 
-#include <platform/KeysimWire.h>
+#include <keysim/wire/Frames.h>
 
 #include <gtest/gtest.h>
 

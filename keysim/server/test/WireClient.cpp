@@ -1,8 +1,7 @@
 #include "WireClient.h"
 
-#include "../src/FrameIo.h"
-
-#include <platform/KeysimWire.h>
+#include <keysim/wire/FrameIo.h>
+#include <keysim/wire/Frames.h>
 
 #include <cstring>
 
@@ -21,53 +20,32 @@ std::vector<uint8_t> Le32(uint32_t value)
 
 WireClient::WireClient(const std::string& socketPath)
 {
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-    if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (fd_ >= 0) {
+    if (fd_ && ::connect(fd_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        fd_.reset();
+    if (fd_) {
         timeval timeout{5, 0};  // a hung server fails the test instead of hanging it
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     }
-}
-
-WireClient::~WireClient()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
 }
 
 bool WireClient::SendRaw(const std::vector<uint8_t>& bytes)
 {
-    return WriteAll(fd_, bytes.data(), bytes.size());
+    return keysim_wire::WriteAll(fd_.get(), bytes);
 }
 
 bool WireClient::SendFrame(uint8_t op, const std::vector<uint8_t>& payload)
 {
-    std::vector<uint8_t> frame{op};
-    const auto length = Le32(static_cast<uint32_t>(payload.size()));
-    frame.insert(frame.end(), length.begin(), length.end());
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    return SendRaw(frame);
+    return SendRaw(keysim_wire::RequestFrame(op, payload));
 }
 
 std::optional<WireReply> WireClient::ReadReply()
 {
-    uint8_t header[8];
-    if (fd_ < 0 || !ReadExact(fd_, header, sizeof header))
-        return std::nullopt;
     WireReply reply;
-    std::memcpy(&reply.error, header, 4);
-    uint32_t length = 0;
-    std::memcpy(&length, header + 4, 4);
-    if (length > keysim_wire::kMaxPayload)
-        return std::nullopt;
-    reply.payload.resize(length);
-    if (length > 0 && !ReadExact(fd_, reply.payload.data(), length))
+    if (!fd_ || !keysim_wire::ReadReply(fd_.get(), reply.error, reply.payload))
         return std::nullopt;
     return reply;
 }
@@ -116,11 +94,11 @@ std::optional<WireReply> WireClient::Scsi(bool dataIn, const std::vector<uint8_t
 
 bool WireClient::ClosedByServer()
 {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{fd_.get(), POLLIN, 0};
     if (::poll(&p, 1, 5000) <= 0)
         return false;
     uint8_t byte;
-    return ::recv(fd_, &byte, 1, 0) == 0;
+    return ::recv(fd_.get(), &byte, 1, 0) == 0;
 }
 
 }  // namespace keysim::test

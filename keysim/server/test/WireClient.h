@@ -1,6 +1,8 @@
 // A raw client of the simulator's frame protocol, for the server's own tests.
 #pragma once
 
+#include <platform/UniqueHandle.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,11 +18,10 @@ struct WireReply {
 class WireClient {
 public:
     explicit WireClient(const std::string& socketPath);
-    ~WireClient();
     WireClient(const WireClient&) = delete;
     WireClient& operator=(const WireClient&) = delete;
 
-    bool Connected() const { return fd_ >= 0; }
+    bool Connected() const { return fd_.valid(); }
     // Sends raw bytes as they are.
     bool SendRaw(const std::vector<uint8_t>& bytes);
     bool SendFrame(uint8_t op, const std::vector<uint8_t>& payload);
@@ -37,7 +38,7 @@ public:
     bool ClosedByServer();
 
 private:
-    int fd_ = -1;
+    platform::UniqueHandle<platform::FileDescriptorTraits> fd_;
 };
 
 std::vector<uint8_t> Le32(uint32_t value);

@@ -17,12 +17,12 @@ std::vector<uint8_t> BuildKeyReportDescriptor(uint16_t featureReportLength) {
         0x26, 0xFF, 0x00,        //   Logical Maximum (255)
         0x75, 0x08,              //   Report Size (8)
         0x85, 0x01,              //   Report ID (1): the answer
-        0x96, low, high,         //   Report Count (data bytes)
         0x09, 0x01,              //   Usage (1)
+        0x96, low, high,         //   Report Count (data bytes)
         0xB1, 0x02,              //   Feature (Data, Variable, Absolute)
         0x85, 0x02,              //   Report ID (2): the request
-        0x96, low, high,         //   Report Count (data bytes)
         0x09, 0x02,              //   Usage (2)
+        0x96, low, high,         //   Report Count (data bytes)
         0xB1, 0x02,              //   Feature (Data, Variable, Absolute)
         0xC0,                    // End Collection
     };

@@ -1,6 +1,6 @@
 // The present HID interfaces: Linux hidraw nodes in kernel order, then the
 // simulator's devices in the order its device list gives.
-#include <platform/KeysimWire.h>
+#include <keysim/wire/Frames.h>
 #include <platform/device.h>
 #include <platform/syscalls.h>
 

@@ -3,7 +3,7 @@
 #include "DeviceNode.h"
 #include "Objects.h"
 
-#include <platform/KeysimWire.h>
+#include <keysim/wire/Frames.h>
 #include <platform/syscalls.h>
 
 #include <fcntl.h>

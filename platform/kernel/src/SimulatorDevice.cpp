@@ -1,9 +1,11 @@
 // A device the key simulator serves: one UNIX stream connection per handle, one
-// request frame and one reply frame per call (see platform/KeysimWire.h).
+// request frame and one reply frame per call (see keysim/wire/Frames.h).
 #include "Backends.h"
 #include "DeviceNode.h"
 
-#include <platform/KeysimWire.h>
+#include <keysim/wire/FrameIo.h>
+#include <keysim/wire/Frames.h>
+#include <platform/UniqueHandle.h>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -18,6 +20,7 @@ namespace platform::detail {
 
 namespace {
 
+using keysim_wire::LoadLe16;
 using keysim_wire::Op;
 
 // A simulator that does not answer within this time is treated as gone.
@@ -28,35 +31,28 @@ constexpr size_t kScsiCdbField = 16;
 
 void PutU32(std::vector<uint8_t>& out, uint32_t value)
 {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
+    uint8_t bytes[4];
+    keysim_wire::StoreLe32(bytes, value);
+    out.insert(out.end(), bytes, bytes + 4);
 }
-
-uint32_t GetU32(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-uint16_t GetU16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
 class Connection {
 public:
-    explicit Connection(int fd) : fd_(fd) {}
+    explicit Connection(int fd) : fd_(fd) {}  // owns fd from here on
     // A close is over when the simulator has seen it, as a device node's close is over
     // when close(2) returns: the handle's share lock is gone and its close traced.
+    // The descriptor's owner closes it afterwards.
     ~Connection()
     {
-        if (!broken_ && ::shutdown(fd_, SHUT_WR) == 0) {
+        if (!broken_ && ::shutdown(fd_.get(), SHUT_WR) == 0) {
             timeval timeout{kCloseWaitSeconds, 0};
-            ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
             uint8_t rest[64];
             ssize_t got;
             do
-                got = ::recv(fd_, rest, sizeof rest, 0);
+                got = ::recv(fd_.get(), rest, sizeof rest, 0);
             while (got > 0 || (got < 0 && errno == EINTR));
         }
-        ::close(fd_);
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -71,23 +67,12 @@ public:
             return Fail(ERROR_DEVICE_NOT_CONNECTED);
         if (payload.size() > keysim_wire::kMaxPayload)
             return Fail(ERROR_INVALID_PARAMETER);
-        std::vector<uint8_t> frame;
-        frame.reserve(5 + payload.size());
-        frame.push_back(static_cast<uint8_t>(op));
-        PutU32(frame, static_cast<uint32_t>(payload.size()));
-        frame.insert(frame.end(), payload.begin(), payload.end());
-        if (!SendAll(frame.data(), frame.size()))
+        if (!keysim_wire::WriteAll(fd_.get(), keysim_wire::RequestFrame(static_cast<uint8_t>(op), payload)))
             return Broken();
-
-        uint8_t header[8];
-        if (!ReceiveAll(header, sizeof header))
-            return Broken();
-        uint32_t error = GetU32(header);
-        uint32_t length = GetU32(header + 4);
-        if (length > keysim_wire::kMaxPayload)
-            return Broken();  // a broken peer: the stream cannot be trusted any more
-        reply.assign(length, 0);
-        if (length > 0 && !ReceiveAll(reply.data(), length))
+        // Closed, reset, timed out or a reply longer than any the simulator sends: a broken
+        // peer, whose stream cannot be trusted any more.
+        uint32_t error = ERROR_SUCCESS;
+        if (!keysim_wire::ReadReply(fd_.get(), error, reply))
             return Broken();
         if (error != ERROR_SUCCESS)
             return Fail(error);
@@ -98,40 +83,12 @@ private:
     bool Broken()
     {
         broken_ = true;
-        ::shutdown(fd_, SHUT_RDWR);
+        ::shutdown(fd_.get(), SHUT_RDWR);
         return Fail(ERROR_DEVICE_NOT_CONNECTED);
     }
 
-    bool SendAll(const uint8_t* data, size_t length)
-    {
-        while (length > 0) {
-            ssize_t sent = ::send(fd_, data, length, MSG_NOSIGNAL);
-            if (sent < 0 && errno == EINTR)
-                continue;
-            if (sent <= 0)
-                return false;
-            data += sent;
-            length -= static_cast<size_t>(sent);
-        }
-        return true;
-    }
-
-    bool ReceiveAll(uint8_t* data, size_t length)
-    {
-        while (length > 0) {
-            ssize_t got = ::recv(fd_, data, length, 0);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;  // closed, reset or timed out
-            data += got;
-            length -= static_cast<size_t>(got);
-        }
-        return true;
-    }
-
     std::mutex mutex_;
-    int fd_;
+    platform::UniqueHandle<platform::FileDescriptorTraits> fd_;
     bool broken_ = false;
 };
 
@@ -146,9 +103,9 @@ public:
             return false;
         if (reply.size() < 6)
             return Fail(ERROR_INVALID_DATA);
-        attributes.vendorId = GetU16(reply.data());
-        attributes.productId = GetU16(reply.data() + 2);
-        attributes.versionNumber = GetU16(reply.data() + 4);
+        attributes.vendorId = LoadLe16(reply.data());
+        attributes.productId = LoadLe16(reply.data() + 2);
+        attributes.versionNumber = LoadLe16(reply.data() + 4);
         return true;
     }
 

@@ -3,7 +3,8 @@
 #include "ScopedHandle.h"
 #include "TempFolder.h"
 
-#include <platform/KeysimWire.h>
+#include <keysim/wire/FrameIo.h>
+#include <keysim/wire/Frames.h>
 #include <platform/device.h>
 #include <platform/kernel.h>
 
@@ -28,23 +29,13 @@ using Bytes = std::vector<uint8_t>;
 
 void PutU32(Bytes& out, uint32_t value)
 {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
+    out.resize(out.size() + 4);
+    keysim_wire::StoreLe32(out.data() + out.size() - 4, value);
 }
 
-uint32_t GetU32(const Bytes& bytes, size_t at)
-{
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
+uint32_t GetU32(const Bytes& bytes, size_t at) { return keysim_wire::LoadLe32(bytes.data() + at); }
 
-Bytes Reply(uint32_t error, const Bytes& payload = {})
-{
-    Bytes frame;
-    PutU32(frame, error);
-    PutU32(frame, static_cast<uint32_t>(payload.size()));
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    return frame;
-}
+Bytes Reply(uint32_t error, const Bytes& payload = {}) { return keysim_wire::ReplyFrame(error, payload); }
 
 struct Request {
     Op op;
@@ -101,12 +92,11 @@ private:
             connection_ = connection;
         }
         for (;;) {
-            Bytes header(5);
-            if (!ReadAll(connection, header.data(), header.size()))
+            uint8_t op = 0;
+            Request request;
+            if (!keysim_wire::ReadRequest(connection, op, request.payload))
                 break;
-            Request request{static_cast<Op>(header[0]), Bytes(GetU32(header, 1))};
-            if (!ReadAll(connection, request.payload.data(), request.payload.size()))
-                break;
+            request.op = static_cast<Op>(op);
             {
                 std::lock_guard lock(mutex_);
                 requests_.push_back(request);
@@ -114,24 +104,12 @@ private:
             std::optional<Bytes> answer = answerer_(request);
             if (!answer)
                 break;
-            if (::send(connection, answer->data(), answer->size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer->size()))
+            if (!keysim_wire::WriteAll(connection, *answer))
                 break;
         }
         std::lock_guard lock(mutex_);
         ::close(connection);
         connection_ = -1;
-    }
-
-    static bool ReadAll(int fd, uint8_t* data, size_t length)
-    {
-        while (length > 0) {
-            ssize_t got = ::recv(fd, data, length, 0);
-            if (got <= 0)
-                return false;
-            data += got;
-            length -= static_cast<size_t>(got);
-        }
-        return true;
     }
 
     Answerer answerer_;

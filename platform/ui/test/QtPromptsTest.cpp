@@ -68,3 +68,29 @@ TEST(QtPrompts, ABoxOverAWaitCursorShowsTheArrowAndTheDialogOwnsIt)
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     });
 }
+
+TEST(QtPrompts, StandardButtonsSpeakTheProgramsLanguage)
+{
+    struct Case {
+        UINT type;
+        QMessageBox::StandardButton button;
+        QString text;
+    };
+    const Case cases[] = {
+        {MB_OK, QMessageBox::Ok, QStringLiteral("确定")},
+        {MB_OKCANCEL, QMessageBox::Cancel, QStringLiteral("取消")},
+        {MB_YESNO, QMessageBox::Yes, QStringLiteral("是(&Y)")},
+        {MB_YESNO, QMessageBox::No, QStringLiteral("否(&N)")},
+    };
+    for (const Case& c : cases) {
+        QString shown;
+        uitest::WhenModalOpens([&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            ASSERT_NE(box, nullptr);
+            shown = box->button(c.button)->text();
+            box->close();
+        });
+        QtPrompts::Instance().MessageBox("x", "y", c.type);
+        EXPECT_EQ(shown, c.text) << shown.toStdString();
+    }
+}

@@ -9,8 +9,9 @@
 // collections included. The byte length is the largest over the ids, rounded
 // up to whole bytes; 0 when the collection has no report of that type.
 //
-// The library target `hid_descriptor` (static, no kernel needed) holds this;
-// the shared library `hid` contains and exports it too.
+// The target `hid_descriptor` (an object library, no kernel needed) compiles this
+// once; the shared library `hid` is built with its objects and exports it, and the
+// key simulator's server takes the key descriptor from it.
 #pragma once
 
 #include <platform/kernel.h>
@@ -36,17 +37,19 @@ struct HidCollectionCaps {
 // are closed there, as the platform does (real devices send such descriptors).
 // A malformed descriptor (truncated item, pop without push, end collection
 // without collection, report id 0 or above 255, a report longer than 65535
-// bytes, a main item outside any collection, an item of the reserved type)
-// gives false, `collections` empty and, when `error` is given, a
-// short English description of the fault and its byte offset.
+// bytes, a main item outside any collection, an item of the reserved type, push
+// or collections nested deeper than 64, a null descriptor of non-zero length)
+// gives false, `collections` empty and, when `error` is given, a short English
+// description of the fault and, for a fault inside it, its byte offset. An empty
+// descriptor parses to no collection.
 LUMO_EXPORT bool ParseReportDescriptor(const uint8_t* descriptor, size_t length,
                                        std::vector<HidCollectionCaps>& collections, std::string* error = nullptr);
 
-// The report descriptor of a key: one application collection on the vendor
-// usage page 0xFF00, usage 1, with feature report 1 and feature report 2 of
-// featureReportLength - 1 data bytes each, so that its FeatureReportByteLength
-// computes to featureReportLength (report-id byte included). A
-// featureReportLength below 2 is taken as 2.
+// The report descriptor of a key, byte for byte what a simulated key serves: one
+// application collection on the vendor usage page 0xFF00, usage 1, with feature
+// report 1 (usage 1) and feature report 2 (usage 2) of featureReportLength - 1 data
+// bytes each, so that its FeatureReportByteLength computes to featureReportLength
+// (report-id byte included). A featureReportLength below 2 is taken as 2.
 LUMO_EXPORT std::vector<uint8_t> BuildKeyReportDescriptor(uint16_t featureReportLength);
 
 }  // namespace platform::hid

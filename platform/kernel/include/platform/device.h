@@ -50,7 +50,7 @@ struct HidInterface {
 // then the simulator's devices in the order it lists them.
 LUMO_EXPORT std::vector<HidInterface> ListHidInterfaces();
 
-// The folder in which the key simulator serves its devices: $LUMO_KEYSIM_DIR, else
+// The folder in which the key simulator serves its devices (keysim_wire::SimulatorFolder): $LUMO_KEYSIM_DIR, else
 // $XDG_RUNTIME_DIR/lumo-keysim, else /tmp/lumo-keysim-<uid>.
 LUMO_EXPORT std::string SimulatorDirectory();
 

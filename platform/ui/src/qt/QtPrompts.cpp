@@ -2,6 +2,8 @@
 #include <platform/ui/App.h>
 #include <platform/ui/QtPrompts.h>
 
+#include "StandardTranslations.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -99,6 +101,7 @@ QtPrompts& QtPrompts::Instance()
 int QtPrompts::MessageBox(const std::string& text, const std::string& caption, UINT type)
 {
     ApplicationScope application;
+    InstallStandardTranslations();
     ArrowOverWaitCursor arrow;
     QMessageBox box(QtIcon(IconOf(type)), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::NoButton, OwnerWindow());
@@ -117,6 +120,7 @@ int QtPrompts::MessageBox(const std::string& text, const std::string& caption, U
 std::optional<std::string> QtPrompts::OpenFileName(const OpenFileRequest& request)
 {
     ApplicationScope application;
+    InstallStandardTranslations();
     ArrowOverWaitCursor arrow;
     QFileDialog dialog(OwnerWindow(), QString::fromStdString(request.title));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -14,6 +14,9 @@
 //   <device> unplug_after <N>                        after N exchanges (set/get feature, SCSI blocks) the
 //                                                    device vanishes from the list; its connections and
 //                                                    new opens fail with ERROR_DEVICE_NOT_CONNECTED
+//   <device> answer_byte <I> <HH> [count N] [command HH]
+//                                                    the next answer carries byte HH (hex) at place I
+//   [skip N] after a counted fault: the first N occasions it would apply pass untouched
 //
 // <device> is a device index (0), its socket name (hid-0) or a key's drive socket
 // (drive-E). "count N" is how many times the fault applies (default 1), "count *"
@@ -29,7 +32,8 @@
 
 namespace keysim {
 
-enum class FaultKind { Held, SetFeatureError, GetFeatureError, NoMarker, Status, ReportLength, Short, UnplugAfter };
+enum class FaultKind { Held, SetFeatureError, GetFeatureError, NoMarker, Status, ReportLength, Short, UnplugAfter,
+                       AnswerByte };
 
 inline constexpr int kCountAlways = -1;
 
@@ -40,6 +44,8 @@ struct FaultRule {
     int count = 1;       // kCountAlways: every time
     std::optional<uint8_t> command;
     bool delivered = false;
+    int skip = 0;            // occasions that pass before the fault applies
+    uint8_t answerByte = 0;  // AnswerByte: the byte put at place `value`
     std::string text;    // the line, for the trace and messages
     int line = 0;
 };

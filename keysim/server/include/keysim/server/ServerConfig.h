@@ -4,6 +4,7 @@
 
 #include <keysim/model/KeyState.h>
 #include <keysim/server/Scenario.h>
+#include <platform/HidDescriptor.h>
 #include <protocol/LumoProtocol.h>
 
 #include <cstdint>
@@ -48,13 +49,12 @@ struct ServerConfig {
 // `keys` keys with their default state, as devices 0..keys-1, in `directory`.
 ServerConfig MakeKeysConfig(const std::string& directory, int keys);
 
-// The simulator folder the platform layer looks in: $LUMO_KEYSIM_DIR, else
-// $XDG_RUNTIME_DIR/lumo-keysim, else /tmp/lumo-keysim-<uid>.
+// The simulator folder the platform layer looks in (keysim_wire::SimulatorFolder):
+// $LUMO_KEYSIM_DIR, else $XDG_RUNTIME_DIR/lumo-keysim, else /tmp/lumo-keysim-<uid>.
 std::string DefaultSimulatorDirectory();
 
-// The HID report descriptor of a key whose FeatureReportByteLength is
-// `reportLength`: a vendor-page application collection with feature reports 1
-// and 2 of reportLength - 1 bytes each.
-std::vector<uint8_t> BuildKeyReportDescriptor(uint32_t reportLength);
+// The HID report descriptor of a key whose FeatureReportByteLength is the
+// argument (the platform's one builder).
+using platform::hid::BuildKeyReportDescriptor;
 
 }  // namespace keysim

@@ -1,6 +1,6 @@
-// How the platform layer talks to the key simulator (lumo-keysim).
+// The frames between the platform layer and the key simulator (lumo-keysim).
 //
-// The simulator serves its devices in one folder (platform::SimulatorDirectory()):
+// The simulator serves its devices in one folder (keysim_wire::SimulatorFolder()):
 //   devices     the device list, one socket name a line, in enumeration order;
 //               replaced atomically (written aside, then renamed) whenever it changes
 //   hid-N       the UNIX stream socket of HID device N (its device path)
@@ -10,6 +10,7 @@
 //   reply    u32 error (0 = done, else the platform's error code), u32 length, payload
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace keysim_wire {
@@ -40,5 +41,21 @@ enum class Op : uint8_t {
 
 // Largest payload either side accepts; anything longer is a broken peer.
 inline constexpr uint32_t kMaxPayload = 1u << 20;
+
+inline constexpr size_t kRequestHeaderSize = 5;  // u8 op, u32 length
+inline constexpr size_t kReplyHeaderSize = 8;    // u32 error, u32 length
+
+inline uint16_t LoadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+inline uint32_t LoadLe32(const uint8_t* p)
+{
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+inline void StoreLe32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
 
 }  // namespace keysim_wire

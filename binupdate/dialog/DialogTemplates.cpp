@@ -1,0 +1,50 @@
+#include "DialogTemplates.h"
+
+#include "Resource.h"
+
+#include <platform/ui/Dialog.h>
+#include <platform/ui/Resources.h>
+
+namespace binupdate::dialog {
+
+using platform::ui::ControlKind;
+using platform::ui::DialogTemplate;
+using platform::ui::ES_AUTOHSCROLL;
+using platform::ui::IDC_STATIC;
+using platform::ui::WS_BORDER;
+
+const DialogTemplate& MainDialogTemplate()
+{
+    // Template order is tab order: edit 1001 is the first tab stop, edit 1000 the last,
+    // though it sits beside the first label. Neither button is the default button.
+    static const DialogTemplate dialog{
+        IDD_LUMOREMOTEAUTHTOOL_DIALOG, "LumoRemoteAuthTool", "宋体", 9, 320, 115, true, true, false,
+        {
+            {IDC_STATIC, ControlKind::Label, "请输入验证码，以核对正确的加密狗：", 15, 14, 137, 8},
+            {IDC_STATIC, ControlKind::Label, "请选择要远程更新的BIN文件：", 17, 41, 109, 8},
+            {IDC_BIN_FILE, ControlKind::Edit, "", 16, 59, 235, 17, WS_BORDER | ES_AUTOHSCROLL},
+            {IDC_BROWSE, ControlKind::PushButton, "浏览...", 259, 60, 50, 16},
+            {IDC_UPDATE, ControlKind::PushButton, "更新", 122, 85, 75, 23},
+            {IDC_VER_CODE, ControlKind::Edit, "", 154, 9, 80, 18, WS_BORDER | ES_AUTOHSCROLL},
+        }};
+    return dialog;
+}
+
+const DialogTemplate& AboutDialogTemplate()
+{
+    static const DialogTemplate dialog{
+        IDD_ABOUTBOX, "关于 LumoRemoteAuthTool", "宋体", 9, 235, 55, false, true, false,
+        {
+            {IDC_STATIC, ControlKind::Icon, "", 11, 17, 21, 20, 0, platform::ui::IDR_MAINFRAME},
+            {IDC_STATIC, ControlKind::Label, "LumoRemoteAuthTool 1.0 版", 40, 10, 119, 8},
+            {platform::ui::IDOK_BUTTON, ControlKind::DefPushButton, "确定", 178, 7, 50, 16},
+        }};
+    return dialog;
+}
+
+void RegisterProgramStrings()
+{
+    platform::ui::RegisterStrings({{IDS_ABOUTBOX, "关于 LumoRemoteAuthTool(&A)..."}});
+}
+
+}  // namespace binupdate::dialog

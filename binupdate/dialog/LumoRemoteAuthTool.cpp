@@ -1,0 +1,31 @@
+#include "LumoRemoteAuthTool.h"
+
+#include "DialogTemplates.h"
+#include "LumoRemoteAuthToolDlg.h"
+
+#include <platform/ui/Screenshot.h>
+
+binupdate::dialog::CLumoRemoteAuthToolApp theApp;
+
+namespace binupdate::dialog {
+
+CLumoRemoteAuthToolApp::CLumoRemoteAuthToolApp() : CWinApp("LumoRemoteAuthTool") { RegisterProgramStrings(); }
+
+bool CLumoRemoteAuthToolApp::InitInstance()
+{
+    using namespace platform::ui;
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    CWinApp::InitInstance();
+    AfxEnableControlContainer();
+    SetRegistryKey("应用程序向导生成的本地应用程序");
+
+    CLumoRemoteAuthToolDlg dialog;
+    m_pMainWnd = &dialog;
+    const ScreenshotOnShow screenshot(dialog);
+    dialog.DoModal();
+    m_pMainWnd = nullptr;
+    return false;
+}
+
+}  // namespace binupdate::dialog

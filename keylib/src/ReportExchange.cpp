@@ -1,0 +1,21 @@
+#include <keylib/ReportExchange.h>
+
+#include <keylib/DeviceHandle.h>
+#include <keylib/FeatureReports.h>
+
+namespace keylib {
+
+ResultCode ExchangeReports(const std::string& keyPath, std::span<const uint8_t> request, int16_t n,
+                           std::span<uint8_t> answer, int16_t k)
+{
+    DeviceHandle device;
+    if (OpenDevice(keyPath, device) != result::Success)
+        return result::NoKey;
+    if (!SendFeatureReport(device.get(), request, n))
+        return result::SendFailed;
+    if (!ReceiveFeatureReport(device.get(), answer, k))
+        return result::ReceiveFailed;
+    return result::Success;
+}
+
+}  // namespace keylib
