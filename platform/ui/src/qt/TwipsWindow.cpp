@@ -87,6 +87,7 @@ TwipsWindow::TwipsWindow(const TwipsWindowLayout& layout) : impl_(std::make_uniq
         }
         case TwipsControlKind::Button: {
             auto* button = new QPushButton(caption, form);
+            button->setAutoDefault(true);  // Enter presses the focused button, as Space does
             std::string name = control.name;
             QObject::connect(button, &QPushButton::clicked, form, [this, name] {
                 auto found = impl_->clicks.find(name);
