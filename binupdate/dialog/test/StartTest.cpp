@@ -3,12 +3,12 @@
 // program start through InitInstance.
 #include "DialogFixture.h"
 
+#include <platform/ui/testing/AboutBox.h>
+
 #include <platform/ansi.h>
 #include <platform/ui/Resources.h>
 
-#include <QAction>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
@@ -102,33 +102,9 @@ TEST_F(BinUpdateDialogTest, TheSystemMenuItemOpensTheAboutBox)
 {
     Serve(1);
     CLumoRemoteAuthToolDlg dialog;
-    QString title, text;
-    bool hasIcon = false;
-    uitest::RunModal(dialog, [&] {
-        QMenu* menu = dialog.GetSystemMenu()->Menu();
-        ASSERT_NE(menu, nullptr);
-        const QList<QAction*> actions = menu->actions();
-        ASSERT_EQ(actions.size(), 2);
-        EXPECT_TRUE(actions[0]->isSeparator());
-        EXPECT_EQ(actions[1]->text(), QStringLiteral("关于 LumoRemoteAuthTool(&A)..."));
-        EXPECT_EQ(actions[1]->data().toUInt(), IDM_ABOUTBOX);
-        uitest::WhenModalOpens([&](QWidget* about) {
-            title = about->windowTitle();
-            for (QLabel* label : about->findChildren<QLabel*>()) {
-                hasIcon = hasIcon || !label->pixmap().isNull();
-                if (!label->text().isEmpty())
-                    text = label->text();
-            }
-            for (QPushButton* button : about->findChildren<QPushButton*>())
-                if (button->text() == QStringLiteral("确定"))
-                    QTest::mouseClick(button, Qt::LeftButton);
-        });
-        actions[1]->trigger();
-        EXPECT_TRUE(dialog.Window()->isVisible());
-    });
-    EXPECT_EQ(title, QStringLiteral("关于 LumoRemoteAuthTool"));
-    EXPECT_EQ(text, QStringLiteral("LumoRemoteAuthTool 1.0 版"));
-    EXPECT_TRUE(hasIcon);
+    uitest::ExpectTheSystemMenuItemOpensTheAboutBox(
+        dialog, {"关于 LumoRemoteAuthTool(&A)...", "关于 LumoRemoteAuthTool", "LumoRemoteAuthTool 1.0 版"},
+        uitest::CloseAbout::ClickOk);
 }
 
 // The program: InitInstance shows the dialog and returns false once it closes; Enter

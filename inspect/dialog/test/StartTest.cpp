@@ -3,13 +3,12 @@
 // its keyboard use and the About box.
 #include "DialogFixture.h"
 
+#include <platform/ui/testing/AboutBox.h>
+
 #include <platform/ui/Resources.h>
 
-#include <QAction>
 #include <QClipboard>
 #include <QLabel>
-#include <QMenu>
-#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -170,31 +169,8 @@ TEST_F(InspectionDialog, TheSystemMenuItemOpensTheAboutBox)
 {
     Serve(1);
     CTESTDlg dialog;
-    QString title, text;
-    bool hasIcon = false;
-    uitest::RunModal(dialog, [&] {
-        QMenu* menu = dialog.GetSystemMenu()->Menu();
-        ASSERT_NE(menu, nullptr);
-        const QList<QAction*> actions = menu->actions();
-        ASSERT_EQ(actions.size(), 2);
-        EXPECT_TRUE(actions[0]->isSeparator());
-        EXPECT_EQ(actions[1]->text(), QStringLiteral("关于 TEST(&A)..."));
-        EXPECT_EQ(actions[1]->data().toUInt(), IDM_ABOUTBOX);
-        uitest::WhenModalOpens([&](QWidget* about) {
-            title = about->windowTitle();
-            for (QLabel* label : about->findChildren<QLabel*>()) {
-                hasIcon = hasIcon || !label->pixmap().isNull();
-                if (!label->text().isEmpty())
-                    text = label->text();
-            }
-            QTest::keyClick(about, Qt::Key_Return);  // the default button "确定"
-        });
-        actions[1]->trigger();
-        EXPECT_TRUE(dialog.Window()->isVisible());
-    });
-    EXPECT_EQ(title, QStringLiteral("关于 TEST"));
-    EXPECT_EQ(text, QStringLiteral("TEST 1.0 版"));
-    EXPECT_TRUE(hasIcon);
+    uitest::ExpectTheSystemMenuItemOpensTheAboutBox(dialog, {"关于 TEST(&A)...", "关于 TEST", "TEST 1.0 版"},
+                                                    uitest::CloseAbout::PressEnter);
     EXPECT_EQ(Commands(), kSixQueries) << "the About box asks the key nothing";
 }
 

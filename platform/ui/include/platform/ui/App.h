@@ -34,6 +34,10 @@ public:
     const std::string& RegistryKey() const { return registryKey_; }
     const std::string& AppName() const { return appName_; }
 
+    // Makes the dialog the main window and runs it modally with the screenshot
+    // diagnostic armed; the main window is cleared when it closes.
+    void RunMainDialog(CDialog& dialog);
+
     CDialog* m_pMainWnd = nullptr;
 
 private:
