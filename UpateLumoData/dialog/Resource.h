@@ -1,15 +1,12 @@
-// Resource ids of the update program: its dialogs, strings, menu command and controls.
+// Resource ids of the update program: its main dialog and its controls.
 #pragma once
 
 #include <platform/kernel.h>
-#include <platform/ui/AboutDialogPattern.h>
 
 namespace updater::dialog {
 
-// The About box (100), its item's string (101) and command (0x10): those of every program.
-using platform::ui::IDD_ABOUTBOX;
-using platform::ui::IDM_ABOUTBOX;
-using platform::ui::IDS_ABOUTBOX;
+// The About box (100), its item's string (101) and command (0x10) are those of
+// <platform/ui/AboutDialogPattern.h>.
 inline constexpr int IDD_UPATELUMODATA_DIALOG = 102;
 
 inline constexpr int IDC_CHIP_ID = 1000;      // edit: the chip ID shown

@@ -13,11 +13,7 @@ CUpateLumoDataApp::CUpateLumoDataApp() : CWinApp("UpateLumoData") { RegisterProg
 
 bool CUpateLumoDataApp::InitInstance()
 {
-    using namespace platform::ui;
-    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
-    CWinApp::InitInstance();
-    AfxEnableControlContainer();
+    InitCommonControlsAndContainers();
     SetRegistryKey("应用程序向导生成的本地应用程序");
 
     CUpateLumoDataDlg dialog;

@@ -1,15 +1,12 @@
-// Resource ids of the inspection program: its dialogs, strings, menu command and controls.
+// Resource ids of the inspection program: its main dialog and its controls.
 #pragma once
 
 #include <platform/kernel.h>
-#include <platform/ui/AboutDialogPattern.h>
 
 namespace inspect::dialog {
 
-// The About box (100), its item's string (101) and command (0x10): those of every program.
-using platform::ui::IDD_ABOUTBOX;
-using platform::ui::IDM_ABOUTBOX;
-using platform::ui::IDS_ABOUTBOX;
+// The About box (100), its item's string (101) and command (0x10) are those of
+// <platform/ui/AboutDialogPattern.h>.
 inline constexpr int IDD_TEST_DIALOG = 102;
 
 inline constexpr int IDC_CHECK_KEY = 1002;      // "检查Lumo锁"

@@ -29,11 +29,7 @@
 namespace updater::dialog::test {
 
 using Bytes = std::vector<uint8_t>;
-using platform::ui::PromptIcon;
-using platform::ui::RecordedMessageBox;
-using uitest::Click;
-using uitest::EditText;
-using uitest::Type;
+using namespace uitest;  // Click, Type, EditText, PromptIcon, RecordedMessageBox, ...
 
 inline const std::string kNoKey = "未找到加密锁,请插入加密锁后，再进行操作。";
 inline const std::string kSeveralKeys = "系统中存在多把加密锁，请只插入一把锁后再进行操作。";

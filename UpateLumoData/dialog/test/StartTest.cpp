@@ -11,7 +11,6 @@
 
 #include <QImage>
 
-#include <QLabel>
 #include <QTimer>
 
 namespace updater::dialog::test {
@@ -73,9 +72,7 @@ TEST_F(DialogTest, TheDialogIsBuiltFromItsTemplate)
         EXPECT_EQ(dialog.GetDlgItemText(IDC_UPDATE), "更新");
         EXPECT_EQ(EditText(dialog, IDC_FILE), "");
         EXPECT_EQ(dialog.m_status.GetWindowText(), "提示：用于远程更新加密狗中的数据");
-        std::vector<QString> labels;
-        for (QLabel* label : window->findChildren<QLabel*>())
-            labels.push_back(label->text());
+        const std::vector<QString> labels = uitest::LabelTexts(window);
         EXPECT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("请选择要远程更新的数据文件：")), labels.end());
         EXPECT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("加密狗芯片唯一ID：")), labels.end());
         // The status line is blue (COLORREF 0x00BBGGRR), the other controls keep their colours.
@@ -83,14 +80,7 @@ TEST_F(DialogTest, TheDialogIsBuiltFromItsTemplate)
         EXPECT_EQ(dialog.GetDlgItem(IDC_STATUS)->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         EXPECT_NE(dialog.ControlTextColor(IDC_CHIP_ID), 0xFF0000u);
         // Tab order is template order: 1001, 1002, 1003, 1000, 1004, and round again.
-        std::vector<QWidget*> tabStops;
-        QWidget* widget = dialog.GetDlgItem(IDC_FILE);
-        for (int i = 0; i < 6; ++i) {
-            tabStops.push_back(widget);
-            do
-                widget = widget->nextInFocusChain();
-            while (widget->focusPolicy() == Qt::NoFocus);
-        }
+        const std::vector<QWidget*> tabStops = uitest::TabStops(dialog.GetDlgItem(IDC_FILE), 6);
         EXPECT_EQ(tabStops, (std::vector<QWidget*>{dialog.GetDlgItem(IDC_FILE), dialog.GetDlgItem(IDC_BROWSE),
                                                    dialog.GetDlgItem(IDC_GET_CHIP_ID), dialog.GetDlgItem(IDC_CHIP_ID),
                                                    dialog.GetDlgItem(IDC_UPDATE), dialog.GetDlgItem(IDC_FILE)}));
@@ -129,7 +119,7 @@ TEST_F(DialogTest, TheSystemMenuItemOpensTheAboutBox)
     CUpateLumoDataDlg dialog;
     uitest::ExpectTheSystemMenuItemOpensTheAboutBox(
         dialog, {"关于 UpateLumoData(&A)...", "关于 UpateLumoData", "UpateLumoData，1.0 版"}, uitest::CloseAbout::ClickOk);
-    EXPECT_EQ(platform::ui::LoadString(IDS_ABOUTBOX), "关于 UpateLumoData(&A)...");
+    EXPECT_EQ(platform::ui::LoadString(platform::ui::IDS_ABOUTBOX), "关于 UpateLumoData(&A)...");
 }
 
 TEST_F(DialogTest, TheProgramShowsTheDialogAndEndsWhenItCloses)

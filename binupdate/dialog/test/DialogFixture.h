@@ -35,11 +35,7 @@
 namespace binupdate::dialog::test {
 
 using Bytes = std::vector<uint8_t>;
-using platform::ui::PromptIcon;
-using platform::ui::RecordedMessageBox;
-using uitest::Click;
-using uitest::EditText;
-using uitest::Type;
+using namespace uitest;  // Click, Type, EditText, PromptIcon, RecordedMessageBox, ...
 
 inline std::string ProgramFolder()
 {

@@ -29,10 +29,7 @@
 namespace inspect::dialog::test {
 
 using Bytes = std::vector<uint8_t>;
-using platform::ui::PromptIcon;
-using platform::ui::RecordedMessageBox;
-using uitest::Click;
-using uitest::EditText;
+using namespace uitest;  // Click, Type, EditText, PromptIcon, RecordedMessageBox, ...
 
 // The six queries of one check, in order: IDs, version, function number, download
 // code, chip ID, model text.

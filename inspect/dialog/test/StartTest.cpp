@@ -8,7 +8,6 @@
 #include <platform/ui/Resources.h>
 
 #include <QClipboard>
-#include <QLabel>
 #include <QTimer>
 
 #include <algorithm>
@@ -101,9 +100,7 @@ TEST_F(InspectionDialog, TheDialogIsBuiltFromItsTemplate)
         EXPECT_FALSE(window->windowIcon().isNull());
         EXPECT_EQ(dialog.GetDlgItemText(IDC_CHECK_KEY), "检查Lumo锁");
         EXPECT_EQ(dialog.GetDlgItemText(IDC_DOWNLOAD_HINT), "不同的下载密钥对应不同的下载码");
-        std::vector<QString> labels;
-        for (QLabel* label : window->findChildren<QLabel*>())
-            labels.push_back(label->text());
+        const std::vector<QString> labels = uitest::LabelTexts(window);
         for (const char* text : {"锁ID号：", "锁版本号：", "锁功能号：", "是否Lumo锁：", "下载码：", "锁芯片ID：", "锁COS核心："})
             EXPECT_NE(std::find(labels.begin(), labels.end(), QString::fromUtf8(text)), labels.end()) << text;
         for (int id : kAnswerEdits)
@@ -117,14 +114,7 @@ TEST_F(InspectionDialog, TheDialogIsBuiltFromItsTemplate)
         EXPECT_NE(dialog.ControlTextColor(IDC_ID_LABEL), 0xFF0000u);
 
         // Tab order is template order, the read-only edits included, and round again.
-        std::vector<QWidget*> tabStops;
-        QWidget* widget = dialog.GetDlgItem(IDC_CHECK_KEY);
-        for (int i = 0; i < 9; ++i) {
-            tabStops.push_back(widget);
-            do
-                widget = widget->nextInFocusChain();
-            while (widget->focusPolicy() == Qt::NoFocus);
-        }
+        const std::vector<QWidget*> tabStops = uitest::TabStops(dialog.GetDlgItem(IDC_CHECK_KEY), 9);
         std::vector<QWidget*> expected;
         for (int id : {IDC_CHECK_KEY, IDC_ID, IDC_VERSION, IDC_FUNC_VER, IDC_KEY_STATE, IDC_DOWNLOAD_CODE, IDC_CHIP_ID,
                        IDC_COS, IDC_CHECK_KEY})

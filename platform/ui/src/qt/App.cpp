@@ -67,6 +67,14 @@ int CWinApp::ExitInstance() { return QuitCode(); }
 
 void CWinApp::SetRegistryKey(const std::string& key) { registryKey_ = key; }
 
+void CWinApp::InitCommonControlsAndContainers()
+{
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    CWinApp::InitInstance();
+    AfxEnableControlContainer();
+}
+
 void CWinApp::RunMainDialog(CDialog& dialog)
 {
     m_pMainWnd = &dialog;

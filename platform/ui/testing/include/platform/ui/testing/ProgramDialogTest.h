@@ -11,6 +11,9 @@
 
 namespace uitest {
 
+using platform::ui::PromptIcon;
+using platform::ui::RecordedMessageBox;
+
 class ProgramDialogTest : public ::testing::Test {
 public:
     ProgramDialogTest() { platform::ui::ResetQuit(); }
