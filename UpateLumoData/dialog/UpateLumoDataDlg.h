@@ -22,6 +22,7 @@ public:
     explicit CAboutDlg(CDialog* parent = nullptr);
 };
 
+// OnSysCommand (the About item opens CAboutDlg) comes with the About pattern.
 class CUpateLumoDataDlg : public platform::ui::CAboutDialogPattern<CAboutDlg> {
 public:
     explicit CUpateLumoDataDlg(CDialog* parent = nullptr);

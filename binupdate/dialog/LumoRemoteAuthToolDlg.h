@@ -19,6 +19,7 @@ public:
     explicit CAboutDlg(CDialog* parent = nullptr);
 };
 
+// OnSysCommand (the About item opens CAboutDlg) comes with the About pattern.
 class CLumoRemoteAuthToolDlg : public platform::ui::CAboutDialogPattern<CAboutDlg> {
 public:
     explicit CLumoRemoteAuthToolDlg(CDialog* parent = nullptr);

@@ -21,6 +21,7 @@ public:
     explicit CAboutDlg(CDialog* parent = nullptr);
 };
 
+// OnSysCommand (the About item opens CAboutDlg) comes with the About pattern.
 class CTESTDlg : public platform::ui::CAboutDialogPattern<CAboutDlg> {
 public:
     explicit CTESTDlg(CDialog* parent = nullptr);
