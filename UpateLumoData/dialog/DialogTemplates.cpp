@@ -2,6 +2,7 @@
 
 #include "Resource.h"
 
+#include <platform/ui/AboutDialogPattern.h>
 #include <platform/ui/Dialog.h>
 #include <platform/ui/Resources.h>
 
@@ -33,7 +34,7 @@ const DialogTemplate& MainDialogTemplate()
 const DialogTemplate& AboutDialogTemplate()
 {
     static const DialogTemplate dialog{
-        IDD_ABOUTBOX, "关于 UpateLumoData", "MS Shell Dlg", 9, 170, 62, false, true, false,
+        platform::ui::IDD_ABOUTBOX, "关于 UpateLumoData", "MS Shell Dlg", 9, 170, 62, false, true, false,
         {
             {IDC_STATIC, ControlKind::Icon, "", 14, 14, 21, 20, 0, platform::ui::IDR_MAINFRAME},
             {IDC_STATIC, ControlKind::Label, "UpateLumoData，1.0 版", 42, 14, 114, 8},
@@ -42,6 +43,6 @@ const DialogTemplate& AboutDialogTemplate()
     return dialog;
 }
 
-void RegisterProgramStrings() { platform::ui::RegisterStrings({{IDS_ABOUTBOX, "关于 UpateLumoData(&A)..."}}); }
+void RegisterProgramStrings() { platform::ui::RegisterStrings({{platform::ui::IDS_ABOUTBOX, "关于 UpateLumoData(&A)..."}}); }
 
 }  // namespace updater::dialog

@@ -62,11 +62,4 @@ std::string KeyNotFoundMessage(std::string_view chipIdText)
     return "未找到芯片ID为“" + platform::ansi::FromAnsi(chipIdText) + "”的加密锁，请插入对应的授权锁后再进行操作。";
 }
 
-std::string ResultText(int32_t code, const std::string& text)
-{
-    if (code < 0)
-        return text + ",错误码是：" + std::to_string(code);
-    return text;
-}
-
 }  // namespace updater

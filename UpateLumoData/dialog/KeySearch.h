@@ -1,10 +1,9 @@
 // The update's search for the attached key an update file was made for, and the
-// texts of the update's outcome. Headless: the dialog shows what these return.
+// message when there is none. Headless: the dialog shows what these return.
 #pragma once
 
 #include <keyclient/Lumo.h>
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,9 +23,5 @@ bool FindKeyByChipId(keyclient::Lumo& lumo, std::string_view chipIdText, keyclie
 // The message shown when no attached key has the file's chip ID (chipIdText in ANSI;
 // the message is UTF-8).
 std::string KeyNotFoundMessage(std::string_view chipIdText);
-
-// The text of a result message: for a negative code the text with ",错误码是：" and
-// the code, else the text alone.
-std::string ResultText(int32_t code, const std::string& text);
 
 }  // namespace updater

@@ -1,14 +1,13 @@
-// Resource ids of the update program: its dialogs, strings, menu command and controls.
+// Resource ids of the update program: its main dialog and its controls.
 #pragma once
 
 #include <platform/kernel.h>
 
 namespace updater::dialog {
 
-inline constexpr int IDD_ABOUTBOX = 100;
+// The About box (100), its item's string (101) and command (0x10) are those of
+// <platform/ui/AboutDialogPattern.h>.
 inline constexpr int IDD_UPATELUMODATA_DIALOG = 102;
-inline constexpr unsigned IDS_ABOUTBOX = 101;
-inline constexpr UINT IDM_ABOUTBOX = 0x0010;
 
 inline constexpr int IDC_CHIP_ID = 1000;      // edit: the chip ID shown
 inline constexpr int IDC_FILE = 1001;         // edit: the update file's full path

@@ -3,8 +3,6 @@
 #include "DialogTemplates.h"
 #include "UpateLumoDataDlg.h"
 
-#include <platform/ui/Screenshot.h>
-
 // theApp first: building it routes MessageBoxA before g_lumo binds its libraries.
 updater::dialog::CUpateLumoDataApp theApp;
 keyclient::Lumo g_lumo;
@@ -15,18 +13,11 @@ CUpateLumoDataApp::CUpateLumoDataApp() : CWinApp("UpateLumoData") { RegisterProg
 
 bool CUpateLumoDataApp::InitInstance()
 {
-    using namespace platform::ui;
-    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
-    CWinApp::InitInstance();
-    AfxEnableControlContainer();
+    InitCommonControlsAndContainers();
     SetRegistryKey("应用程序向导生成的本地应用程序");
 
     CUpateLumoDataDlg dialog;
-    m_pMainWnd = &dialog;
-    const ScreenshotOnShow screenshot(dialog);
-    dialog.DoModal();
-    m_pMainWnd = nullptr;
+    RunMainDialog(dialog);
     return false;
 }
 

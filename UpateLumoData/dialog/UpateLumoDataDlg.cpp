@@ -11,14 +11,15 @@
 #include <UpateLumoData/UpdateRecord.h>
 #include <UpateLumoData/UpdateSettings.h>
 
+#include <platform/ui/BrowseForFile.h>
 #include <platform/ui/MessageBox.h>
 #include <platform/ui/Resources.h>
+#include <platform/ui/ResultText.h>
 #include <platform/ui/WaitCursor.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 namespace updater::dialog {
@@ -36,7 +37,8 @@ constexpr char kDataFileFilter[] = "DATA Files (*.dat)\0*.dat;\0";
 
 CAboutDlg::CAboutDlg(CDialog* parent) : CDialog(AboutDialogTemplate(), parent) {}
 
-CUpateLumoDataDlg::CUpateLumoDataDlg(CDialog* parent) : CDialog(MainDialogTemplate(), parent), m_hIcon(IDR_MAINFRAME)
+CUpateLumoDataDlg::CUpateLumoDataDlg(CDialog* parent)
+    : CAboutDialogPattern(MainDialogTemplate(), parent), m_hIcon(IDR_MAINFRAME)
 {
     MapCommands<CUpateLumoDataDlg>(this, {
                                              {IDC_GET_CHIP_ID, &CUpateLumoDataDlg::OnGetChipId},
@@ -55,29 +57,10 @@ void CUpateLumoDataDlg::DoDataExchange(CDataExchange* pDX)
 
 bool CUpateLumoDataDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
-    if (SystemMenu* menu = GetSystemMenu()) {
-        const std::string about = LoadString(IDS_ABOUTBOX);
-        if (!about.empty()) {
-            menu->AppendMenu(MF_SEPARATOR);
-            menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
-        }
-    }
-    SetIcon(m_hIcon, true);
-    SetIcon(m_hIcon, false);
+    InitWithAboutItem(m_hIcon);
     ShowWindow(SW_SHOW);
     OnGetChipId();
     return true;
-}
-
-void CUpateLumoDataDlg::OnSysCommand(UINT id, intptr_t lParam)
-{
-    if ((id & 0xFFF0u) == IDM_ABOUTBOX) {
-        CAboutDlg about(this);
-        about.DoModal();
-    } else {
-        CDialog::OnSysCommand(id, lParam);
-    }
 }
 
 void CUpateLumoDataDlg::OnCtlColor(CtlColor& color, int controlId)
@@ -112,17 +95,8 @@ void CUpateLumoDataDlg::OnGetChipId()
 
 void CUpateLumoDataDlg::OnBrowse()
 {
-    OpenFileRequest request;
-    request.title = "请选择要更新的DATA文件...";
-    request.filters = FiltersFromPairs(std::string_view(kDataFileFilter, sizeof kDataFileFilter));
-    request.filterIndex = 1;
-    request.flags = OFN_EXPLORER | OFN_FILEMUSTEXIST;
-    request.pathBufferSize = 520;
-    if (std::optional<std::string> path = ChooseOpenFile(request)) {
-        UpdateData(true);
-        m_strFile = *path;
-        UpdateData(false);
-    }
+    BrowseForExistingFile(*this, "请选择要更新的DATA文件...", std::string_view(kDataFileFilter, sizeof kDataFileFilter),
+                          m_strFile);
 }
 
 void CUpateLumoDataDlg::OnUpdate()

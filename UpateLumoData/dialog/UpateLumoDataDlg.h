@@ -3,8 +3,8 @@
 #pragma once
 
 #include <keyclient/Lumo.h>
+#include <platform/ui/AboutDialogPattern.h>
 #include <platform/ui/Dialog.h>
-#include <platform/ui/PromptService.h>
 
 #include <cstdint>
 #include <string>
@@ -22,7 +22,8 @@ public:
     explicit CAboutDlg(CDialog* parent = nullptr);
 };
 
-class CUpateLumoDataDlg : public CDialog {
+// OnSysCommand (the About item opens CAboutDlg) comes with the About pattern.
+class CUpateLumoDataDlg : public platform::ui::CAboutDialogPattern<CAboutDlg> {
 public:
     explicit CUpateLumoDataDlg(CDialog* parent = nullptr);
 
@@ -35,7 +36,6 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     bool OnInitDialog() override;
-    void OnSysCommand(UINT id, intptr_t lParam) override;
     void OnCtlColor(CtlColor& color, int controlId) override;
 
     // Button 1003, and once as the dialog opens.

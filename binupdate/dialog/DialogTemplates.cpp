@@ -2,6 +2,7 @@
 
 #include "Resource.h"
 
+#include <platform/ui/AboutDialogPattern.h>
 #include <platform/ui/Dialog.h>
 #include <platform/ui/Resources.h>
 
@@ -33,7 +34,7 @@ const DialogTemplate& MainDialogTemplate()
 const DialogTemplate& AboutDialogTemplate()
 {
     static const DialogTemplate dialog{
-        IDD_ABOUTBOX, "关于 LumoRemoteAuthTool", "宋体", 9, 235, 55, false, true, false,
+        platform::ui::IDD_ABOUTBOX, "关于 LumoRemoteAuthTool", "宋体", 9, 235, 55, false, true, false,
         {
             {IDC_STATIC, ControlKind::Icon, "", 11, 17, 21, 20, 0, platform::ui::IDR_MAINFRAME},
             {IDC_STATIC, ControlKind::Label, "LumoRemoteAuthTool 1.0 版", 40, 10, 119, 8},
@@ -44,7 +45,7 @@ const DialogTemplate& AboutDialogTemplate()
 
 void RegisterProgramStrings()
 {
-    platform::ui::RegisterStrings({{IDS_ABOUTBOX, "关于 LumoRemoteAuthTool(&A)..."}});
+    platform::ui::RegisterStrings({{platform::ui::IDS_ABOUTBOX, "关于 LumoRemoteAuthTool(&A)..."}});
 }
 
 }  // namespace binupdate::dialog

@@ -3,8 +3,6 @@
 #include "DialogTemplates.h"
 #include "LumoRemoteAuthToolDlg.h"
 
-#include <platform/ui/Screenshot.h>
-
 binupdate::dialog::CLumoRemoteAuthToolApp theApp;
 
 namespace binupdate::dialog {
@@ -13,18 +11,11 @@ CLumoRemoteAuthToolApp::CLumoRemoteAuthToolApp() : CWinApp("LumoRemoteAuthTool")
 
 bool CLumoRemoteAuthToolApp::InitInstance()
 {
-    using namespace platform::ui;
-    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
-    CWinApp::InitInstance();
-    AfxEnableControlContainer();
+    InitCommonControlsAndContainers();
     SetRegistryKey("应用程序向导生成的本地应用程序");
 
     CLumoRemoteAuthToolDlg dialog;
-    m_pMainWnd = &dialog;
-    const ScreenshotOnShow screenshot(dialog);
-    dialog.DoModal();
-    m_pMainWnd = nullptr;
+    RunMainDialog(dialog);
     return false;
 }
 

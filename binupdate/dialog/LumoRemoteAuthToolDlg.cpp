@@ -7,11 +7,11 @@
 #include <binupdate/BinUpdate.h>
 
 #include <keyclient/Lumo.h>
+#include <platform/ui/BrowseForFile.h>
 #include <platform/ui/MessageBox.h>
-#include <platform/ui/PromptService.h>
 #include <platform/ui/Resources.h>
+#include <platform/ui/ResultText.h>
 
-#include <optional>
 #include <string_view>
 
 namespace binupdate::dialog {
@@ -28,7 +28,7 @@ constexpr char kBinFileFilter[] = "Bin Files (*.bin)\0*.bin;\0";
 CAboutDlg::CAboutDlg(CDialog* parent) : CDialog(AboutDialogTemplate(), parent) {}
 
 CLumoRemoteAuthToolDlg::CLumoRemoteAuthToolDlg(CDialog* parent)
-    : CDialog(MainDialogTemplate(), parent), m_hIcon(IDR_MAINFRAME)
+    : CAboutDialogPattern(MainDialogTemplate(), parent), m_hIcon(IDR_MAINFRAME)
 {
     MapCommands<CLumoRemoteAuthToolDlg>(this, {
                                                   {IDC_BROWSE, &CLumoRemoteAuthToolDlg::OnBrowse},
@@ -45,16 +45,7 @@ void CLumoRemoteAuthToolDlg::DoDataExchange(CDataExchange* pDX)
 
 bool CLumoRemoteAuthToolDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
-    if (SystemMenu* menu = GetSystemMenu()) {
-        const std::string about = LoadString(IDS_ABOUTBOX);
-        if (!about.empty()) {
-            menu->AppendMenu(MF_SEPARATOR);
-            menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
-        }
-    }
-    SetIcon(m_hIcon, true);
-    SetIcon(m_hIcon, false);
+    InitWithAboutItem(m_hIcon);
 
     const AuthSettings settings = ReadAuthSettings(SettingsFileBesideProgram());
     m_strVerCode = settings.VerCode;
@@ -63,29 +54,10 @@ bool CLumoRemoteAuthToolDlg::OnInitDialog()
     return true;  // the framework puts the focus on the first tab stop, edit 1001
 }
 
-void CLumoRemoteAuthToolDlg::OnSysCommand(UINT id, intptr_t lParam)
-{
-    if ((id & 0xFFF0u) == IDM_ABOUTBOX) {
-        CAboutDlg about(this);
-        about.DoModal();
-    } else {
-        CDialog::OnSysCommand(id, lParam);
-    }
-}
-
 void CLumoRemoteAuthToolDlg::OnBrowse()
 {
-    OpenFileRequest request;
-    request.title = "请选择要更新的文件...";
-    request.filters = FiltersFromPairs(std::string_view(kBinFileFilter, sizeof kBinFileFilter));
-    request.filterIndex = 1;
-    request.flags = OFN_EXPLORER | OFN_FILEMUSTEXIST;
-    request.pathBufferSize = 520;
-    if (std::optional<std::string> path = ChooseOpenFile(request)) {
-        UpdateData(true);
-        m_strBinFile = *path;
-        UpdateData(false);
-    }
+    BrowseForExistingFile(*this, "请选择要更新的文件...", std::string_view(kBinFileFilter, sizeof kBinFileFilter),
+                          m_strBinFile);
 }
 
 void CLumoRemoteAuthToolDlg::OnUpdate()
@@ -107,7 +79,7 @@ void CLumoRemoteAuthToolDlg::OnUpdate()
 
 void CLumoRemoteAuthToolDlg::ShowResult(const std::string& text, UINT flags, int32_t code)
 {
-    AfxMessageBox(ResultText(text, code), flags);
+    AfxMessageBox(ResultText(code, text), flags);
 }
 
 }  // namespace binupdate::dialog

@@ -2,6 +2,7 @@
 // BIN file and the update of the one attached key that accepts the code.
 #pragma once
 
+#include <platform/ui/AboutDialogPattern.h>
 #include <platform/ui/Dialog.h>
 
 #include <cstdint>
@@ -18,7 +19,8 @@ public:
     explicit CAboutDlg(CDialog* parent = nullptr);
 };
 
-class CLumoRemoteAuthToolDlg : public CDialog {
+// OnSysCommand (the About item opens CAboutDlg) comes with the About pattern.
+class CLumoRemoteAuthToolDlg : public platform::ui::CAboutDialogPattern<CAboutDlg> {
 public:
     explicit CLumoRemoteAuthToolDlg(CDialog* parent = nullptr);
 
@@ -29,7 +31,6 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     bool OnInitDialog() override;
-    void OnSysCommand(UINT id, intptr_t lParam) override;
 
     // Button 1002.
     void OnBrowse();

@@ -1,14 +1,13 @@
-// Resource ids of the BIN update program: its dialogs, strings, menu command and controls.
+// Resource ids of the BIN update program: its main dialog and its controls.
 #pragma once
 
 #include <platform/kernel.h>
 
 namespace binupdate::dialog {
 
-inline constexpr int IDD_ABOUTBOX = 100;
+// The About box (100), its item's string (101) and command (0x10) are those of
+// <platform/ui/AboutDialogPattern.h>.
 inline constexpr int IDD_LUMOREMOTEAUTHTOOL_DIALOG = 102;
-inline constexpr unsigned IDS_ABOUTBOX = 101;
-inline constexpr UINT IDM_ABOUTBOX = 0x0010;
 
 inline constexpr int IDC_VER_CODE = 1000;  // edit: the verification code
 inline constexpr int IDC_BIN_FILE = 1001;  // edit: the BIN file's path

@@ -72,11 +72,4 @@ UpdateMessage MessageOf(const UpdateOutcome& outcome)
     return {"更新BIN文件成功。", MB_ICONINFORMATION, outcome.code, false};
 }
 
-std::string ResultText(const std::string& text, int32_t code)
-{
-    if (code < 0)
-        return text + ",错误码是：" + std::to_string(code);
-    return text;
-}
-
 }  // namespace binupdate

@@ -2,6 +2,7 @@
 
 #include "Resource.h"
 
+#include <platform/ui/AboutDialogPattern.h>
 #include <platform/ui/Dialog.h>
 #include <platform/ui/Resources.h>
 
@@ -49,7 +50,7 @@ const DialogTemplate& MainDialogTemplate()
 const DialogTemplate& AboutDialogTemplate()
 {
     static const DialogTemplate dialog{
-        IDD_ABOUTBOX, "关于 TEST", "宋体", 9, 235, 55, false, true, false,
+        platform::ui::IDD_ABOUTBOX, "关于 TEST", "宋体", 9, 235, 55, false, true, false,
         {
             {IDC_STATIC, ControlKind::Icon, "", 11, 17, 21, 20, 0, platform::ui::IDR_MAINFRAME},
             {IDC_STATIC, ControlKind::Label, "TEST 1.0 版", 40, 10, 119, 8},
@@ -58,6 +59,6 @@ const DialogTemplate& AboutDialogTemplate()
     return dialog;
 }
 
-void RegisterProgramStrings() { platform::ui::RegisterStrings({{IDS_ABOUTBOX, "关于 TEST(&A)..."}}); }
+void RegisterProgramStrings() { platform::ui::RegisterStrings({{platform::ui::IDS_ABOUTBOX, "关于 TEST(&A)..."}}); }
 
 }  // namespace inspect::dialog

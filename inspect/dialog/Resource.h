@@ -1,14 +1,13 @@
-// Resource ids of the inspection program: its dialogs, strings, menu command and controls.
+// Resource ids of the inspection program: its main dialog and its controls.
 #pragma once
 
 #include <platform/kernel.h>
 
 namespace inspect::dialog {
 
-inline constexpr int IDD_ABOUTBOX = 100;
+// The About box (100), its item's string (101) and command (0x10) are those of
+// <platform/ui/AboutDialogPattern.h>.
 inline constexpr int IDD_TEST_DIALOG = 102;
-inline constexpr unsigned IDS_ABOUTBOX = 101;
-inline constexpr UINT IDM_ABOUTBOX = 0x0010;
 
 inline constexpr int IDC_CHECK_KEY = 1002;      // "检查Lumo锁"
 inline constexpr int IDC_KEY_STATE = 1008;      // edit: whether the key answers as a Lumo key

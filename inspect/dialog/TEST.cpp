@@ -3,8 +3,6 @@
 #include "DialogTemplates.h"
 #include "TESTDlg.h"
 
-#include <platform/ui/Screenshot.h>
-
 // theApp first: building it routes MessageBoxA before g_lumo binds its libraries.
 inspect::dialog::CTESTApp theApp;
 keyclient::Lumo g_lumo;
@@ -20,10 +18,7 @@ bool CTESTApp::InitInstance()
     AfxEnableControlContainer();
 
     CTESTDlg dialog;
-    m_pMainWnd = &dialog;
-    const ScreenshotOnShow screenshot(dialog);
-    dialog.DoModal();
-    m_pMainWnd = nullptr;
+    RunMainDialog(dialog);
     return false;
 }
 

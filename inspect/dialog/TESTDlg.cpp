@@ -25,7 +25,7 @@ constexpr COLORREF kDownloadHintColor = 0xFF901E;  // red 30, green 144, blue 25
 
 CAboutDlg::CAboutDlg(CDialog* parent) : CDialog(AboutDialogTemplate(), parent) {}
 
-CTESTDlg::CTESTDlg(CDialog* parent) : CDialog(MainDialogTemplate(), parent), m_hIcon(IDR_MAINFRAME)
+CTESTDlg::CTESTDlg(CDialog* parent) : CAboutDialogPattern(MainDialogTemplate(), parent), m_hIcon(IDR_MAINFRAME)
 {
     MapCommands<CTESTDlg>(this, {
                                     {IDC_CHECK_KEY, &CTESTDlg::OnCheckKey},
@@ -46,16 +46,7 @@ void CTESTDlg::DoDataExchange(CDataExchange* pDX)
 
 bool CTESTDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
-    if (SystemMenu* menu = GetSystemMenu()) {
-        const std::string about = LoadString(IDS_ABOUTBOX);
-        if (!about.empty()) {
-            menu->AppendMenu(MF_SEPARATOR);
-            menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
-        }
-    }
-    SetIcon(m_hIcon, true);
-    SetIcon(m_hIcon, false);
+    InitWithAboutItem(m_hIcon);
 
     switch (FindTheOneKey(g_lumo, m_szKeyPath)) {
     case AttachedKeys::Several:
@@ -70,16 +61,6 @@ bool CTESTDlg::OnInitDialog()
     }
     OnCheckKey();
     return true;
-}
-
-void CTESTDlg::OnSysCommand(UINT id, intptr_t lParam)
-{
-    if ((id & 0xFFF0u) == IDM_ABOUTBOX) {
-        CAboutDlg about(this);
-        about.DoModal();
-    } else {
-        CDialog::OnSysCommand(id, lParam);
-    }
 }
 
 void CTESTDlg::OnCtlColor(CtlColor& color, int controlId)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <keyclient/Lumo.h>
+#include <platform/ui/AboutDialogPattern.h>
 #include <platform/ui/Dialog.h>
 
 #include <cstdint>
@@ -20,7 +21,8 @@ public:
     explicit CAboutDlg(CDialog* parent = nullptr);
 };
 
-class CTESTDlg : public CDialog {
+// OnSysCommand (the About item opens CAboutDlg) comes with the About pattern.
+class CTESTDlg : public platform::ui::CAboutDialogPattern<CAboutDlg> {
 public:
     explicit CTESTDlg(CDialog* parent = nullptr);
 
@@ -37,7 +39,6 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     bool OnInitDialog() override;
-    void OnSysCommand(UINT id, intptr_t lParam) override;
     void OnCtlColor(CtlColor& color, int controlId) override;
 
     // Button 1002, and once at start: the six queries on the key found at start.

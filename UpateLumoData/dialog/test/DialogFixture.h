@@ -11,9 +11,9 @@
 #include <keysim/model/Hex.h>
 #include <keysim/server/ScopedSimulator.h>
 #include <keysim/testing/TempFolder.h>
-#include <platform/ui/ScriptedPrompts.h>
 #include <platform/ui/testing/Controls.h>
 #include <platform/ui/testing/Modal.h>
+#include <platform/ui/testing/ProgramDialogTest.h>
 
 #include <QApplication>
 
@@ -29,24 +29,19 @@
 namespace updater::dialog::test {
 
 using Bytes = std::vector<uint8_t>;
-using platform::ui::PromptIcon;
-using platform::ui::RecordedMessageBox;
-using uitest::Click;
-using uitest::EditText;
-using uitest::Type;
+using namespace uitest;  // Click, Type, EditText, PromptIcon, RecordedMessageBox, ...
 
 inline const std::string kNoKey = "未找到加密锁,请插入加密锁后，再进行操作。";
 inline const std::string kSeveralKeys = "系统中存在多把加密锁，请只插入一把锁后再进行操作。";
 inline const std::string kUpdated = "已成功对加密狗进行了更新。";
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public uitest::ProgramDialogTest {
 public:
     DialogTest()
     {
         if (const char* config = std::getenv("XDG_CONFIG_HOME"))
             previousConfigHome_ = config;
         ::setenv("XDG_CONFIG_HOME", files_.Path().c_str(), 1);  // no settings file: the built-in settings
-        platform::ui::ResetQuit();
     }
     ~DialogTest() override
     {
@@ -54,7 +49,6 @@ public:
             ::setenv("XDG_CONFIG_HOME", previousConfigHome_->c_str(), 1);
         else
             ::unsetenv("XDG_CONFIG_HOME");
-        platform::ui::ResetQuit();
     }
 
     // Serves `keys` simulated keys (replacing those served before: keys plugged in or out).
@@ -92,16 +86,12 @@ public:
 
     void ExpectOnlyErrorBoxes() const
     {
-        for (const RecordedMessageBox& box : prompts_.MessageBoxes()) {
+        for (const RecordedMessageBox& box : prompts_.MessageBoxes())
             EXPECT_EQ(box.icon, PromptIcon::Error) << box.text;
-            EXPECT_EQ(box.caption, "UpateLumoData") << box.text;
-            EXPECT_EQ(box.buttons, platform::ui::PromptButtons::Ok) << box.text;
-        }
+        ExpectBoxesOfTheProgram("UpateLumoData");
     }
 
     keysim::testing::TempFolder files_;
-    platform::ui::ScriptedPrompts prompts_;
-    platform::ui::ScopedPrompts scope_{prompts_};
     std::unique_ptr<keysim::ScopedSimulator> sim_;
     updater::test::UpdateFileContent content_;
 

@@ -41,14 +41,6 @@ TEST(SameTextNoCase, FoldsAsciiLettersOnly)
         EXPECT_EQ(SameTextNoCase(c.left, c.right), c.same) << c.left << " / " << c.right;
 }
 
-TEST(ResultText, AppendsANegativeCodeOnly)
-{
-    EXPECT_EQ(ResultText(-7, "更新要派发的锁的下载密钥时错误。"), "更新要派发的锁的下载密钥时错误。,错误码是：-7");
-    EXPECT_EQ(ResultText(-1179, "不能打开要导入的数据文件："), "不能打开要导入的数据文件：,错误码是：-1179");
-    EXPECT_EQ(ResultText(0, "已成功对加密狗进行了更新。"), "已成功对加密狗进行了更新。");
-    EXPECT_EQ(ResultText(5, "从要授权的的加密锁中导出随机密钥时错误。"), "从要授权的的加密锁中导出随机密钥时错误。");
-}
-
 TEST(KeyNotFoundMessage, NamesTheFilesChipIdBetweenQuotes)
 {
     EXPECT_EQ(KeyNotFoundMessage("00112233445566778899AABBCCDDEEFF"),

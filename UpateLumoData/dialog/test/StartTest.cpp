@@ -3,16 +3,14 @@
 // program start through InitInstance.
 #include "DialogFixture.h"
 
+#include <platform/ui/testing/AboutBox.h>
+
 #include <platform/ui/QtPrompts.h>
 #include <platform/ui/Resources.h>
 #include <platform/ui/Screenshot.h>
 
 #include <QImage>
 
-#include <QAction>
-#include <QLabel>
-#include <QMenu>
-#include <QPushButton>
 #include <QTimer>
 
 namespace updater::dialog::test {
@@ -74,9 +72,7 @@ TEST_F(DialogTest, TheDialogIsBuiltFromItsTemplate)
         EXPECT_EQ(dialog.GetDlgItemText(IDC_UPDATE), "更新");
         EXPECT_EQ(EditText(dialog, IDC_FILE), "");
         EXPECT_EQ(dialog.m_status.GetWindowText(), "提示：用于远程更新加密狗中的数据");
-        std::vector<QString> labels;
-        for (QLabel* label : window->findChildren<QLabel*>())
-            labels.push_back(label->text());
+        const std::vector<QString> labels = uitest::LabelTexts(window);
         EXPECT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("请选择要远程更新的数据文件：")), labels.end());
         EXPECT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("加密狗芯片唯一ID：")), labels.end());
         // The status line is blue (COLORREF 0x00BBGGRR), the other controls keep their colours.
@@ -84,14 +80,7 @@ TEST_F(DialogTest, TheDialogIsBuiltFromItsTemplate)
         EXPECT_EQ(dialog.GetDlgItem(IDC_STATUS)->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         EXPECT_NE(dialog.ControlTextColor(IDC_CHIP_ID), 0xFF0000u);
         // Tab order is template order: 1001, 1002, 1003, 1000, 1004, and round again.
-        std::vector<QWidget*> tabStops;
-        QWidget* widget = dialog.GetDlgItem(IDC_FILE);
-        for (int i = 0; i < 6; ++i) {
-            tabStops.push_back(widget);
-            do
-                widget = widget->nextInFocusChain();
-            while (widget->focusPolicy() == Qt::NoFocus);
-        }
+        const std::vector<QWidget*> tabStops = uitest::TabStops(dialog.GetDlgItem(IDC_FILE), 6);
         EXPECT_EQ(tabStops, (std::vector<QWidget*>{dialog.GetDlgItem(IDC_FILE), dialog.GetDlgItem(IDC_BROWSE),
                                                    dialog.GetDlgItem(IDC_GET_CHIP_ID), dialog.GetDlgItem(IDC_CHIP_ID),
                                                    dialog.GetDlgItem(IDC_UPDATE), dialog.GetDlgItem(IDC_FILE)}));
@@ -128,34 +117,9 @@ TEST_F(DialogTest, TheSystemMenuItemOpensTheAboutBox)
 {
     Serve(1);
     CUpateLumoDataDlg dialog;
-    QString title, text;
-    bool hasIcon = false;
-    uitest::RunModal(dialog, [&] {
-        QMenu* menu = dialog.GetSystemMenu()->Menu();
-        ASSERT_NE(menu, nullptr);
-        const QList<QAction*> actions = menu->actions();
-        ASSERT_EQ(actions.size(), 2);
-        EXPECT_TRUE(actions[0]->isSeparator());
-        EXPECT_EQ(actions[1]->text(), QStringLiteral("关于 UpateLumoData(&A)..."));
-        EXPECT_EQ(actions[1]->data().toUInt(), IDM_ABOUTBOX);
-        uitest::WhenModalOpens([&](QWidget* about) {
-            title = about->windowTitle();
-            for (QLabel* label : about->findChildren<QLabel*>()) {
-                hasIcon = hasIcon || !label->pixmap().isNull();
-                if (!label->text().isEmpty())
-                    text = label->text();
-            }
-            for (QPushButton* button : about->findChildren<QPushButton*>())
-                if (button->text() == QStringLiteral("确定"))
-                    QTest::mouseClick(button, Qt::LeftButton);
-        });
-        actions[1]->trigger();
-        EXPECT_TRUE(dialog.Window()->isVisible());
-    });
-    EXPECT_EQ(title, QStringLiteral("关于 UpateLumoData"));
-    EXPECT_EQ(text, QStringLiteral("UpateLumoData，1.0 版"));
-    EXPECT_TRUE(hasIcon);
-    EXPECT_EQ(platform::ui::LoadString(IDS_ABOUTBOX), "关于 UpateLumoData(&A)...");
+    uitest::ExpectTheSystemMenuItemOpensTheAboutBox(
+        dialog, {"关于 UpateLumoData(&A)...", "关于 UpateLumoData", "UpateLumoData，1.0 版"}, uitest::CloseAbout::ClickOk);
+    EXPECT_EQ(platform::ui::LoadString(platform::ui::IDS_ABOUTBOX), "关于 UpateLumoData(&A)...");
 }
 
 TEST_F(DialogTest, TheProgramShowsTheDialogAndEndsWhenItCloses)

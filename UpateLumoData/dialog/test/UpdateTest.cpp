@@ -2,6 +2,8 @@
 // key's content afterwards, the bytes the keys received, and the path the edit shows.
 #include "DialogFixture.h"
 
+#include <platform/ui/testing/BrowseRequest.h>
+
 #include <QCursor>
 
 #include <algorithm>
@@ -46,13 +48,7 @@ TEST_F(DialogTest, BrowsePutsTheChosenFileIntoTheEditAndCancelChangesNothing)
     const std::vector<platform::ui::RecordedFileDialog> dialogs = prompts_.FileDialogs();
     ASSERT_EQ(dialogs.size(), 2u);
     const platform::ui::OpenFileRequest& request = dialogs[0].request;
-    EXPECT_EQ(request.title, "请选择要更新的DATA文件...");
-    EXPECT_EQ(request.filters, (std::vector<platform::ui::FileFilter>{{"DATA Files (*.dat)", "*.dat;"}}));
-    EXPECT_EQ(request.filterIndex, 1u);
-    EXPECT_EQ(request.flags, platform::ui::OFN_EXPLORER | platform::ui::OFN_FILEMUSTEXIST);
-    EXPECT_EQ(request.pathBufferSize, 520u);
-    EXPECT_EQ(request.initialFile, "");
-    EXPECT_EQ(request.initialDirectory, "");
+    uitest::ExpectBrowseRequest(request, "请选择要更新的DATA文件...", {"DATA Files (*.dat)", "*.dat;"});
     EXPECT_EQ(dialogs[1].request, request);
     EXPECT_EQ(prompts_.UnexpectedPrompts(), 0u);
     EXPECT_TRUE(prompts_.MessageBoxes().empty());

@@ -13,9 +13,9 @@
 #include <keysim/model/Hex.h>
 #include <keysim/testing/SimulatedKeys.h>
 #include <keysim/testing/TempFolder.h>
-#include <platform/ui/ScriptedPrompts.h>
 #include <platform/ui/testing/Controls.h>
 #include <platform/ui/testing/Modal.h>
+#include <platform/ui/testing/ProgramDialogTest.h>
 
 #include <QApplication>
 
@@ -35,11 +35,7 @@
 namespace binupdate::dialog::test {
 
 using Bytes = std::vector<uint8_t>;
-using platform::ui::PromptIcon;
-using platform::ui::RecordedMessageBox;
-using uitest::Click;
-using uitest::EditText;
-using uitest::Type;
+using namespace uitest;  // Click, Type, EditText, PromptIcon, RecordedMessageBox, ...
 
 inline std::string ProgramFolder()
 {
@@ -94,11 +90,8 @@ private:
     std::optional<std::string> saved_;
 };
 
-class BinUpdateDialogTest : public ::testing::Test {
+class BinUpdateDialogTest : public uitest::ProgramDialogTest {
 public:
-    BinUpdateDialogTest() { platform::ui::ResetQuit(); }
-    ~BinUpdateDialogTest() override { platform::ui::ResetQuit(); }
-
     // Serves `keys` simulated keys (replacing those served before).
     void Serve(int keys, const keysim::testing::Adjust& adjust = {}, const std::string& scenario = "")
     {
@@ -136,16 +129,11 @@ public:
             shownBin_ = EditText(dialog, IDC_BIN_FILE);
         });
         EXPECT_EQ(prompts_.UnexpectedPrompts(), 0u);
-        for (const RecordedMessageBox& box : prompts_.MessageBoxes()) {
-            EXPECT_EQ(box.caption, "LumoRemoteAuthTool");
-            EXPECT_EQ(box.buttons, platform::ui::PromptButtons::Ok);
-        }
+        ExpectBoxesOfTheProgram("LumoRemoteAuthTool");
     }
 
     SettingsBesideProgram settings_;
     keysim::testing::TempFolder files_;
-    platform::ui::ScriptedPrompts prompts_;
-    platform::ui::ScopedPrompts scope_{prompts_};
     std::unique_ptr<keysim::testing::SimulatedKeys> sim_;
     Bytes bin_;
     std::string shownCode_;

@@ -3,12 +3,12 @@
 // program start through InitInstance.
 #include "DialogFixture.h"
 
+#include <platform/ui/testing/AboutBox.h>
+#include <platform/ui/testing/BrowseRequest.h>
+
 #include <platform/ansi.h>
 #include <platform/ui/Resources.h>
 
-#include <QAction>
-#include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
@@ -31,9 +31,7 @@ TEST_F(BinUpdateDialogTest, TheDialogOpensWithTheFieldsOfSettingIniAndTheFocusOn
         EXPECT_EQ(EditText(dialog, IDC_BIN_FILE), path);
         EXPECT_EQ(dialog.GetDlgItemText(IDC_BROWSE), "浏览...");
         EXPECT_EQ(dialog.GetDlgItemText(IDC_UPDATE), "更新");
-        std::vector<QString> labels;
-        for (QLabel* label : window->findChildren<QLabel*>())
-            labels.push_back(label->text());
+        const std::vector<QString> labels = uitest::LabelTexts(window);
         for (const QString& text : {QStringLiteral("请输入验证码，以核对正确的加密狗："), QStringLiteral("请选择要远程更新的BIN文件：")})
             EXPECT_NE(std::find(labels.begin(), labels.end(), text), labels.end()) << text.toStdString();
         for (QPushButton* button : window->findChildren<QPushButton*>())
@@ -41,14 +39,7 @@ TEST_F(BinUpdateDialogTest, TheDialogOpensWithTheFieldsOfSettingIniAndTheFocusOn
 
         EXPECT_EQ(window->focusWidget(), dialog.GetDlgItem(IDC_BIN_FILE));
         // Tab order is template order: 1001, 1002, 1003, 1000, and round again.
-        std::vector<QWidget*> tabStops;
-        QWidget* widget = dialog.GetDlgItem(IDC_BIN_FILE);
-        for (int i = 0; i < 5; ++i) {
-            tabStops.push_back(widget);
-            do
-                widget = widget->nextInFocusChain();
-            while (widget->focusPolicy() == Qt::NoFocus);
-        }
+        const std::vector<QWidget*> tabStops = uitest::TabStops(dialog.GetDlgItem(IDC_BIN_FILE), 5);
         EXPECT_EQ(tabStops, (std::vector<QWidget*>{dialog.GetDlgItem(IDC_BIN_FILE), dialog.GetDlgItem(IDC_BROWSE),
                                                    dialog.GetDlgItem(IDC_UPDATE), dialog.GetDlgItem(IDC_VER_CODE),
                                                    dialog.GetDlgItem(IDC_BIN_FILE)}));
@@ -87,13 +78,7 @@ TEST_F(BinUpdateDialogTest, BrowsePutsTheChosenFileIntoTheEditAndCancelChangesNo
     const std::vector<platform::ui::RecordedFileDialog> dialogs = prompts_.FileDialogs();
     ASSERT_EQ(dialogs.size(), 2u);
     const platform::ui::OpenFileRequest& request = dialogs[0].request;
-    EXPECT_EQ(request.title, "请选择要更新的文件...");
-    EXPECT_EQ(request.filters, (std::vector<platform::ui::FileFilter>{{"Bin Files (*.bin)", "*.bin;"}}));
-    EXPECT_EQ(request.filterIndex, 1u);
-    EXPECT_EQ(request.flags, platform::ui::OFN_EXPLORER | platform::ui::OFN_FILEMUSTEXIST);
-    EXPECT_EQ(request.pathBufferSize, 520u);
-    EXPECT_EQ(request.initialFile, "");
-    EXPECT_EQ(request.initialDirectory, "");
+    uitest::ExpectBrowseRequest(request, "请选择要更新的文件...", {"Bin Files (*.bin)", "*.bin;"});
     EXPECT_EQ(prompts_.UnexpectedPrompts(), 0u);
     EXPECT_TRUE(Commands(0).empty());
 }
@@ -102,33 +87,9 @@ TEST_F(BinUpdateDialogTest, TheSystemMenuItemOpensTheAboutBox)
 {
     Serve(1);
     CLumoRemoteAuthToolDlg dialog;
-    QString title, text;
-    bool hasIcon = false;
-    uitest::RunModal(dialog, [&] {
-        QMenu* menu = dialog.GetSystemMenu()->Menu();
-        ASSERT_NE(menu, nullptr);
-        const QList<QAction*> actions = menu->actions();
-        ASSERT_EQ(actions.size(), 2);
-        EXPECT_TRUE(actions[0]->isSeparator());
-        EXPECT_EQ(actions[1]->text(), QStringLiteral("关于 LumoRemoteAuthTool(&A)..."));
-        EXPECT_EQ(actions[1]->data().toUInt(), IDM_ABOUTBOX);
-        uitest::WhenModalOpens([&](QWidget* about) {
-            title = about->windowTitle();
-            for (QLabel* label : about->findChildren<QLabel*>()) {
-                hasIcon = hasIcon || !label->pixmap().isNull();
-                if (!label->text().isEmpty())
-                    text = label->text();
-            }
-            for (QPushButton* button : about->findChildren<QPushButton*>())
-                if (button->text() == QStringLiteral("确定"))
-                    QTest::mouseClick(button, Qt::LeftButton);
-        });
-        actions[1]->trigger();
-        EXPECT_TRUE(dialog.Window()->isVisible());
-    });
-    EXPECT_EQ(title, QStringLiteral("关于 LumoRemoteAuthTool"));
-    EXPECT_EQ(text, QStringLiteral("LumoRemoteAuthTool 1.0 版"));
-    EXPECT_TRUE(hasIcon);
+    uitest::ExpectTheSystemMenuItemOpensTheAboutBox(
+        dialog, {"关于 LumoRemoteAuthTool(&A)...", "关于 LumoRemoteAuthTool", "LumoRemoteAuthTool 1.0 版"},
+        uitest::CloseAbout::ClickOk);
 }
 
 // The program: InitInstance shows the dialog and returns false once it closes; Enter

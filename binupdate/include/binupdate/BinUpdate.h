@@ -44,7 +44,4 @@ UpdateOutcome UpdateBinFile(keyclient::Lumo& lumo, const std::string& verCode, c
 
 UpdateMessage MessageOf(const UpdateOutcome& outcome);
 
-// The text of a message with a code: "%s,错误码是：%d" for a negative code, else the text alone.
-std::string ResultText(const std::string& text, int32_t code);
-
 }  // namespace binupdate

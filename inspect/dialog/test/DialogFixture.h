@@ -12,9 +12,9 @@
 #include <keysim/model/Hex.h>
 #include <keysim/testing/SimulatedKeys.h>
 #include <platform/ui/App.h>
-#include <platform/ui/ScriptedPrompts.h>
 #include <platform/ui/testing/Controls.h>
 #include <platform/ui/testing/Modal.h>
+#include <platform/ui/testing/ProgramDialogTest.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -29,10 +29,7 @@
 namespace inspect::dialog::test {
 
 using Bytes = std::vector<uint8_t>;
-using platform::ui::PromptIcon;
-using platform::ui::RecordedMessageBox;
-using uitest::Click;
-using uitest::EditText;
+using namespace uitest;  // Click, Type, EditText, PromptIcon, RecordedMessageBox, ...
 
 // The six queries of one check, in order: IDs, version, function number, download
 // code, chip ID, model text.
@@ -42,14 +39,9 @@ inline const Bytes kSixQueries = {0x02, 0x01, 0x8C, 0x7D, 0x53, 0xF2};
 inline constexpr int kAnswerEdits[] = {IDC_ID,       IDC_VERSION,     IDC_FUNC_VER, IDC_KEY_STATE,
                                        IDC_DOWNLOAD_CODE, IDC_CHIP_ID, IDC_COS};
 
-class InspectionDialog : public ::testing::Test {
+class InspectionDialog : public uitest::ProgramDialogTest {
 public:
-    InspectionDialog()
-    {
-        platform::ui::ResetQuit();
-        g_bKeyStateOk = false;
-    }
-    ~InspectionDialog() override { platform::ui::ResetQuit(); }
+    InspectionDialog() { g_bKeyStateOk = false; }
 
     // Serves `keys` simulated keys (replacing those served before: keys plugged in or out).
     void Serve(int keys, const std::string& scenario = "", const keysim::testing::Adjust& adjust = {})
@@ -80,16 +72,8 @@ public:
                                  static_cast<BYTE>(color.blue()));
     }
 
-    void ExpectBoxesOfTheProgram() const
-    {
-        for (const RecordedMessageBox& box : prompts_.MessageBoxes()) {
-            EXPECT_EQ(box.caption, "TEST") << box.text;
-            EXPECT_EQ(box.buttons, platform::ui::PromptButtons::Ok) << box.text;
-        }
-    }
+    void ExpectBoxesOfTheProgram() const { ProgramDialogTest::ExpectBoxesOfTheProgram("TEST"); }
 
-    platform::ui::ScriptedPrompts prompts_;
-    platform::ui::ScopedPrompts scope_{prompts_};
     std::unique_ptr<keysim::testing::SimulatedKeys> sim_;
 };
 

@@ -3,13 +3,11 @@
 // its keyboard use and the About box.
 #include "DialogFixture.h"
 
+#include <platform/ui/testing/AboutBox.h>
+
 #include <platform/ui/Resources.h>
 
-#include <QAction>
 #include <QClipboard>
-#include <QLabel>
-#include <QMenu>
-#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -102,9 +100,7 @@ TEST_F(InspectionDialog, TheDialogIsBuiltFromItsTemplate)
         EXPECT_FALSE(window->windowIcon().isNull());
         EXPECT_EQ(dialog.GetDlgItemText(IDC_CHECK_KEY), "检查Lumo锁");
         EXPECT_EQ(dialog.GetDlgItemText(IDC_DOWNLOAD_HINT), "不同的下载密钥对应不同的下载码");
-        std::vector<QString> labels;
-        for (QLabel* label : window->findChildren<QLabel*>())
-            labels.push_back(label->text());
+        const std::vector<QString> labels = uitest::LabelTexts(window);
         for (const char* text : {"锁ID号：", "锁版本号：", "锁功能号：", "是否Lumo锁：", "下载码：", "锁芯片ID：", "锁COS核心："})
             EXPECT_NE(std::find(labels.begin(), labels.end(), QString::fromUtf8(text)), labels.end()) << text;
         for (int id : kAnswerEdits)
@@ -118,14 +114,7 @@ TEST_F(InspectionDialog, TheDialogIsBuiltFromItsTemplate)
         EXPECT_NE(dialog.ControlTextColor(IDC_ID_LABEL), 0xFF0000u);
 
         // Tab order is template order, the read-only edits included, and round again.
-        std::vector<QWidget*> tabStops;
-        QWidget* widget = dialog.GetDlgItem(IDC_CHECK_KEY);
-        for (int i = 0; i < 9; ++i) {
-            tabStops.push_back(widget);
-            do
-                widget = widget->nextInFocusChain();
-            while (widget->focusPolicy() == Qt::NoFocus);
-        }
+        const std::vector<QWidget*> tabStops = uitest::TabStops(dialog.GetDlgItem(IDC_CHECK_KEY), 9);
         std::vector<QWidget*> expected;
         for (int id : {IDC_CHECK_KEY, IDC_ID, IDC_VERSION, IDC_FUNC_VER, IDC_KEY_STATE, IDC_DOWNLOAD_CODE, IDC_CHIP_ID,
                        IDC_COS, IDC_CHECK_KEY})
@@ -170,31 +159,8 @@ TEST_F(InspectionDialog, TheSystemMenuItemOpensTheAboutBox)
 {
     Serve(1);
     CTESTDlg dialog;
-    QString title, text;
-    bool hasIcon = false;
-    uitest::RunModal(dialog, [&] {
-        QMenu* menu = dialog.GetSystemMenu()->Menu();
-        ASSERT_NE(menu, nullptr);
-        const QList<QAction*> actions = menu->actions();
-        ASSERT_EQ(actions.size(), 2);
-        EXPECT_TRUE(actions[0]->isSeparator());
-        EXPECT_EQ(actions[1]->text(), QStringLiteral("关于 TEST(&A)..."));
-        EXPECT_EQ(actions[1]->data().toUInt(), IDM_ABOUTBOX);
-        uitest::WhenModalOpens([&](QWidget* about) {
-            title = about->windowTitle();
-            for (QLabel* label : about->findChildren<QLabel*>()) {
-                hasIcon = hasIcon || !label->pixmap().isNull();
-                if (!label->text().isEmpty())
-                    text = label->text();
-            }
-            QTest::keyClick(about, Qt::Key_Return);  // the default button "确定"
-        });
-        actions[1]->trigger();
-        EXPECT_TRUE(dialog.Window()->isVisible());
-    });
-    EXPECT_EQ(title, QStringLiteral("关于 TEST"));
-    EXPECT_EQ(text, QStringLiteral("TEST 1.0 版"));
-    EXPECT_TRUE(hasIcon);
+    uitest::ExpectTheSystemMenuItemOpensTheAboutBox(dialog, {"关于 TEST(&A)...", "关于 TEST", "TEST 1.0 版"},
+                                                    uitest::CloseAbout::PressEnter);
     EXPECT_EQ(Commands(), kSixQueries) << "the About box asks the key nothing";
 }
 

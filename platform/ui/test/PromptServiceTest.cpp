@@ -1,9 +1,10 @@
 // The prompt seam: scripted answers, the record, the style decoding, the file filter
-// text and MessageBoxA routed through the service.
+// text, MessageBoxA routed through the service and the result messages' text.
 #include <platform/ansi.h>
 #include <platform/kernel.h>
 #include <platform/ui/MessageBoxRouting.h>
 #include <platform/ui/PromptService.h>
+#include <platform/ui/ResultText.h>
 #include <platform/ui/ScriptedPrompts.h>
 
 #include <gtest/gtest.h>
@@ -161,4 +162,12 @@ TEST(Prompts, DefaultAndOverrideLayers)
     }
     EXPECT_EQ(&ui::Prompts(), &fallback);
     ui::SetDefaultPrompts(before);
+}
+
+TEST(ResultText, AppendsANegativeCodeOnly)
+{
+    EXPECT_EQ(ui::ResultText(-7, "更新要派发的锁的下载密钥时错误。"), "更新要派发的锁的下载密钥时错误。,错误码是：-7");
+    EXPECT_EQ(ui::ResultText(-1179, "不能打开要导入的数据文件："), "不能打开要导入的数据文件：,错误码是：-1179");
+    EXPECT_EQ(ui::ResultText(0, "已成功对加密狗进行了更新。"), "已成功对加密狗进行了更新。");
+    EXPECT_EQ(ui::ResultText(5, "从要授权的的加密锁中导出随机密钥时错误。"), "从要授权的的加密锁中导出随机密钥时错误。");
 }

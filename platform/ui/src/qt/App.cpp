@@ -1,7 +1,9 @@
 // The application object, the program's main and the posted quit.
 #include <platform/ui/App.h>
+#include <platform/ui/Dialog.h>
 #include <platform/ui/PromptService.h>
 #include <platform/ui/QtPrompts.h>
+#include <platform/ui/Screenshot.h>
 
 #include "MainLoop.h"
 #include "RunningDialogs.h"
@@ -64,6 +66,22 @@ bool CWinApp::InitInstance() { return true; }
 int CWinApp::ExitInstance() { return QuitCode(); }
 
 void CWinApp::SetRegistryKey(const std::string& key) { registryKey_ = key; }
+
+void CWinApp::InitCommonControlsAndContainers()
+{
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    CWinApp::InitInstance();
+    AfxEnableControlContainer();
+}
+
+void CWinApp::RunMainDialog(CDialog& dialog)
+{
+    m_pMainWnd = &dialog;
+    const ScreenshotOnShow screenshot(dialog);
+    dialog.DoModal();
+    m_pMainWnd = nullptr;
+}
 
 CWinApp* AfxGetApp() { return g_app.load(); }
 

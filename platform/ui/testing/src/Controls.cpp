@@ -5,6 +5,7 @@
 #include <platform/ui/TwipsWindow.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -58,6 +59,27 @@ void Click(platform::ui::CDialog& dialog, int id) { ClickOn(dialog.GetDlgItem(id
 void Type(platform::ui::CDialog& dialog, int id, const std::string& text)
 {
     TypeInto(dialog.GetDlgItem(id), std::to_string(id), text);
+}
+
+std::vector<QString> LabelTexts(QWidget* window)
+{
+    std::vector<QString> texts;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        texts.push_back(label->text());
+    return texts;
+}
+
+std::vector<QWidget*> TabStops(QWidget* first, int count)
+{
+    std::vector<QWidget*> stops;
+    QWidget* widget = first;
+    for (int i = 0; i < count; ++i) {
+        stops.push_back(widget);
+        do
+            widget = widget->nextInFocusChain();
+        while (widget->focusPolicy() == Qt::NoFocus);
+    }
+    return stops;
 }
 
 QLineEdit* Edit(platform::ui::TwipsWindow& window, const std::string& name)

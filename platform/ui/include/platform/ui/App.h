@@ -34,6 +34,13 @@ public:
     const std::string& RegistryKey() const { return registryKey_; }
     const std::string& AppName() const { return appName_; }
 
+    // The start of a program on the common controls: InitCommonControlsEx with
+    // ICC_WIN95_CLASSES, the framework's InitInstance, control containers enabled.
+    void InitCommonControlsAndContainers();
+    // Makes the dialog the main window and runs it modally with the screenshot
+    // diagnostic armed; the main window is cleared when it closes.
+    void RunMainDialog(CDialog& dialog);
+
     CDialog* m_pMainWnd = nullptr;
 
 private:
