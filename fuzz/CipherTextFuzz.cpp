@@ -4,7 +4,7 @@
 // characters, when the text holds a block to decrypt. SM2_DecString on a key
 // that is not there refuses a text the arrays cannot carry with out_of_range,
 // else answers -92 with one NUL per plain byte of the text's chunks.
-#include <keylib/HexText.h>
+#include "core/HexText.h"
 #include <keylib/Lumo.h>
 #include <keylib/ResultCode.h>
 

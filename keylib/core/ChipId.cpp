@@ -1,8 +1,8 @@
 #include <keylib/KeyAccess.h>
 
-#include <keylib/CommandExchange.h>
-#include <keylib/HexText.h>
-#include <keylib/KeySemaphore.h>
+#include "core/CommandExchange.h"
+#include "core/HexText.h"
+#include "core/KeySemaphore.h"
 
 #include <protocol/LumoProtocol.h>
 

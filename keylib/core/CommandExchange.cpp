@@ -1,7 +1,7 @@
-#include <keylib/CommandExchange.h>
+#include "core/CommandExchange.h"
 
-#include <keylib/DeviceHandle.h>
-#include <keylib/FeatureReports.h>
+#include "core/DeviceHandle.h"
+#include "core/FeatureReports.h"
 
 namespace keylib {
 

@@ -1,7 +1,7 @@
-#include <keylib/DeviceHandle.h>
+#include "core/DeviceHandle.h"
 
-#include <keylib/Discovery.h>
-#include <keylib/KeyPath.h>
+#include "core/Discovery.h"
+#include "core/KeyPath.h"
 
 #include <platform/ansi.h>
 

@@ -1,7 +1,7 @@
-#include <keylib/Discovery.h>
+#include "core/Discovery.h"
 
-#include <keylib/DeviceHandle.h>
-#include <keylib/KeyPath.h>
+#include "core/DeviceHandle.h"
+#include "core/KeyPath.h"
 
 #include <platform/HandleOwners.h>
 #include <platform/ansi.h>

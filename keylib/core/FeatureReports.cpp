@@ -1,4 +1,4 @@
-#include <keylib/FeatureReports.h>
+#include "core/FeatureReports.h"
 
 #include <platform/HidOwners.h>
 #include <platform/device.h>

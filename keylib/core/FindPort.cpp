@@ -1,8 +1,8 @@
 #include <keylib/KeyAccess.h>
 
-#include <keylib/Discovery.h>
-#include <keylib/KeyPath.h>
-#include <keylib/KeySemaphore.h>
+#include "core/Discovery.h"
+#include "core/KeyPath.h"
+#include "core/KeySemaphore.h"
 
 namespace keylib {
 

@@ -1,4 +1,4 @@
-#include <keylib/KeyPath.h>
+#include "core/KeyPath.h"
 
 namespace keylib {
 namespace {

@@ -1,7 +1,7 @@
-#include <keylib/AlgorithmCommands.h>
+#include "src/AlgorithmCommands.h"
 
-#include <keylib/CommandExchange.h>
-#include <keylib/ReportExchange.h>
+#include "core/CommandExchange.h"
+#include "src/ReportExchange.h"
 
 #include <protocol/LumoProtocol.h>
 

@@ -1,6 +1,6 @@
-#include <keylib/BinFile.h>
+#include "src/BinFile.h"
 
-#include <keylib/DeviceHandle.h>
+#include "core/DeviceHandle.h"
 
 #include <platform/kernel.h>
 

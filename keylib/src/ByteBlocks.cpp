@@ -1,4 +1,4 @@
-#include <keylib/ByteBlocks.h>
+#include "src/ByteBlocks.h"
 
 #include <platform/ansi.h>
 

@@ -2,12 +2,12 @@
 // the BIN download.
 #include <keylib/Lumo.h>
 
-#include <keylib/BinFile.h>
-#include <keylib/HexText.h>
+#include "src/BinFile.h"
+#include "core/HexText.h"
 #include <keylib/KeyAccess.h>
-#include <keylib/KeyPath.h>
-#include <keylib/KeyProgramCommands.h>
-#include <keylib/KeySemaphore.h>
+#include "core/KeyPath.h"
+#include "src/KeyProgramCommands.h"
+#include "core/KeySemaphore.h"
 
 #include <platform/ansi.h>
 

@@ -1,7 +1,7 @@
-#include <keylib/EncryptedText.h>
+#include "src/EncryptedText.h"
 
-#include <keylib/ByteBlocks.h>
-#include <keylib/HexText.h>
+#include "src/ByteBlocks.h"
+#include "core/HexText.h"
 
 #include <platform/ansi.h>
 

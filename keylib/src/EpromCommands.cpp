@@ -1,8 +1,8 @@
-#include <keylib/EpromCommands.h>
+#include "src/EpromCommands.h"
 
-#include <keylib/FeatureReports.h>
-#include <keylib/KeySemaphore.h>
-#include <keylib/Transact.h>
+#include "core/FeatureReports.h"
+#include "core/KeySemaphore.h"
+#include "src/Transact.h"
 
 #include <platform/ansi.h>
 #include <protocol/LumoProtocol.h>

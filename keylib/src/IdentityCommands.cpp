@@ -1,6 +1,6 @@
-#include <keylib/IdentityCommands.h>
+#include "src/IdentityCommands.h"
 
-#include <keylib/CommandExchange.h>
+#include "core/CommandExchange.h"
 
 #include <protocol/LumoProtocol.h>
 

@@ -2,12 +2,12 @@
 // texts. Argument checks and conversions run before "ex_sim" is taken.
 #include <keylib/Lumo.h>
 
-#include <keylib/AlgorithmCommands.h>
-#include <keylib/ByteBlocks.h>
-#include <keylib/EncryptedText.h>
-#include <keylib/HexText.h>
-#include <keylib/KeySemaphore.h>
-#include <keylib/MemoryPassword.h>
+#include "src/AlgorithmCommands.h"
+#include "src/ByteBlocks.h"
+#include "src/EncryptedText.h"
+#include "core/HexText.h"
+#include "core/KeySemaphore.h"
+#include "src/MemoryPassword.h"
 
 #include <platform/ansi.h>
 

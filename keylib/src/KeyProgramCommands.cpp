@@ -1,7 +1,7 @@
-#include <keylib/KeyProgramCommands.h>
+#include "src/KeyProgramCommands.h"
 
-#include <keylib/HexText.h>
-#include <keylib/Transact.h>
+#include "core/HexText.h"
+#include "src/Transact.h"
 
 #include <protocol/LumoProtocol.h>
 

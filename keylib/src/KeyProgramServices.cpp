@@ -2,8 +2,8 @@
 // variables, its API parameter block and its function number.
 #include <keylib/Lumo.h>
 
-#include <keylib/KeyProgramCommands.h>
-#include <keylib/KeySemaphore.h>
+#include "src/KeyProgramCommands.h"
+#include "core/KeySemaphore.h"
 
 #include <platform/ansi.h>
 

@@ -1,8 +1,8 @@
 // The searches by register answer: every candidate from the start index on is
 // written and read back until one answers as asked.
-#include <keylib/RegisterCommands.h>
+#include "src/RegisterCommands.h"
 
-#include <keylib/Discovery.h>
+#include "core/Discovery.h"
 
 namespace keylib {
 namespace {

@@ -1,11 +1,11 @@
 #include <keylib/Lumo.h>
 
-#include <keylib/ByteBlocks.h>
-#include <keylib/HexText.h>
-#include <keylib/IdentityCommands.h>
+#include "src/ByteBlocks.h"
+#include "core/HexText.h"
+#include "src/IdentityCommands.h"
 #include <keylib/KeyAccess.h>
-#include <keylib/KeySemaphore.h>
-#include <keylib/ProduceDate.h>
+#include "core/KeySemaphore.h"
+#include "src/ProduceDate.h"
 
 #include <algorithm>
 

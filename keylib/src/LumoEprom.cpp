@@ -1,8 +1,8 @@
 // The large EEPROM's methods.
 #include <keylib/Lumo.h>
 
-#include <keylib/EpromCommands.h>
-#include <keylib/KeySemaphore.h>
+#include "src/EpromCommands.h"
+#include "core/KeySemaphore.h"
 
 #include <stdexcept>
 

@@ -1,9 +1,9 @@
 // The register methods and the searches by register answer.
 #include <keylib/Lumo.h>
 
-#include <keylib/KeyPath.h>
-#include <keylib/KeySemaphore.h>
-#include <keylib/RegisterCommands.h>
+#include "core/KeyPath.h"
+#include "core/KeySemaphore.h"
+#include "src/RegisterCommands.h"
 
 namespace keylib {
 namespace {

@@ -1,7 +1,7 @@
-#include <keylib/MemoryCommands.h>
+#include "src/MemoryCommands.h"
 
-#include <keylib/FeatureReports.h>
-#include <keylib/ReportExchange.h>
+#include "core/FeatureReports.h"
+#include "src/ReportExchange.h"
 
 #include <protocol/LumoProtocol.h>
 

@@ -1,6 +1,6 @@
-#include <keylib/MemoryPassword.h>
+#include "src/MemoryPassword.h"
 
-#include <keylib/HexText.h>
+#include "core/HexText.h"
 
 #include <string_view>
 

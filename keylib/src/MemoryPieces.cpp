@@ -1,7 +1,7 @@
-#include <keylib/MemoryPieces.h>
+#include "src/MemoryPieces.h"
 
-#include <keylib/MemoryCommands.h>
-#include <keylib/Transact.h>
+#include "src/MemoryCommands.h"
+#include "src/Transact.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include <keylib/ProduceDate.h>
+#include "src/ProduceDate.h"
 
-#include <keylib/HexText.h>
+#include "core/HexText.h"
 
 #include <array>
 #include <algorithm>

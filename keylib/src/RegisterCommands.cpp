@@ -1,8 +1,8 @@
-#include <keylib/RegisterCommands.h>
+#include "src/RegisterCommands.h"
 
-#include <keylib/CommandExchange.h>
-#include <keylib/DeviceHandle.h>
-#include <keylib/FeatureReports.h>
+#include "core/CommandExchange.h"
+#include "core/DeviceHandle.h"
+#include "core/FeatureReports.h"
 
 #include <protocol/LumoProtocol.h>
 

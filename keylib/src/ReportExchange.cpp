@@ -1,7 +1,7 @@
-#include <keylib/ReportExchange.h>
+#include "src/ReportExchange.h"
 
-#include <keylib/DeviceHandle.h>
-#include <keylib/FeatureReports.h>
+#include "core/DeviceHandle.h"
+#include "core/FeatureReports.h"
 
 namespace keylib {
 

@@ -1,7 +1,7 @@
-#include <keylib/Sm2Commands.h>
+#include "src/Sm2Commands.h"
 
-#include <keylib/DeviceHandle.h>
-#include <keylib/FeatureReports.h>
+#include "core/DeviceHandle.h"
+#include "core/FeatureReports.h"
 
 #include <protocol/LumoProtocol.h>
 

@@ -3,9 +3,9 @@
 // with std::out_of_range before the semaphore is taken.
 #include <keylib/Lumo.h>
 
-#include <keylib/HexText.h>
-#include <keylib/KeySemaphore.h>
-#include <keylib/Sm2Commands.h>
+#include "core/HexText.h"
+#include "core/KeySemaphore.h"
+#include "src/Sm2Commands.h"
 
 #include <platform/ansi.h>
 

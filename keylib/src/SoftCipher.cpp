@@ -2,8 +2,8 @@
 // and texts to and from their encrypted text form. No key and no semaphore.
 #include <keylib/Lumo.h>
 
-#include <keylib/EncryptedText.h>
-#include <keylib/TeaCipher.h>
+#include "src/EncryptedText.h"
+#include "src/TeaCipher.h"
 
 #include <algorithm>
 

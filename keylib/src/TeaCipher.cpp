@@ -1,7 +1,7 @@
-#include <keylib/TeaCipher.h>
+#include "src/TeaCipher.h"
 
-#include <keylib/HexText.h>
-#include <keylib/WordArithmetic.h>
+#include "core/HexText.h"
+#include "src/WordArithmetic.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
-#include <keylib/Transact.h>
+#include "src/Transact.h"
 
-#include <keylib/DeviceHandle.h>
-#include <keylib/FeatureReports.h>
+#include "core/DeviceHandle.h"
+#include "core/FeatureReports.h"
 
 #include <chrono>
 

@@ -5,11 +5,11 @@
 // each byte under a hold of its own.
 #include <keylib/Lumo.h>
 
-#include <keylib/ByteBlocks.h>
-#include <keylib/KeySemaphore.h>
-#include <keylib/MemoryCommands.h>
-#include <keylib/MemoryPassword.h>
-#include <keylib/MemoryPieces.h>
+#include "src/ByteBlocks.h"
+#include "core/KeySemaphore.h"
+#include "src/MemoryCommands.h"
+#include "src/MemoryPassword.h"
+#include "src/MemoryPieces.h"
 
 #include <platform/ansi.h>
 

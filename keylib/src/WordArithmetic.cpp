@@ -1,4 +1,4 @@
-#include <keylib/WordArithmetic.h>
+#include "src/WordArithmetic.h"
 
 namespace keylib {
 namespace {

@@ -2,7 +2,7 @@
 #include <keysim/testing/SimulatedKeys.h>
 
 #include <keylib/KeyAccess.h>
-#include <keylib/KeyPath.h>
+#include "core/KeyPath.h"
 #include <keylib/Lumo.h>
 
 #include <gtest/gtest.h>

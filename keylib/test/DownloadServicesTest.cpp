@@ -3,8 +3,8 @@
 #include <keysim/model/ClientCommands.h>
 #include <keysim/testing/SimulatedKeys.h>
 
-#include <keylib/HexText.h>
-#include <keylib/KeyPath.h>
+#include "core/HexText.h"
+#include "core/KeyPath.h"
 #include <keylib/Lumo.h>
 
 #include <gtest/gtest.h>

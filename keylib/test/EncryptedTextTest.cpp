@@ -1,6 +1,6 @@
-#include <keylib/EncryptedText.h>
+#include "src/EncryptedText.h"
 
-#include <keylib/HexText.h>
+#include "core/HexText.h"
 
 #include <gtest/gtest.h>
 

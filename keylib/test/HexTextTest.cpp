@@ -1,4 +1,4 @@
-#include <keylib/HexText.h>
+#include "core/HexText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // wire, the transform's marker, and the encrypted-text frame over the key's blocks.
 #include <keysim/testing/SimulatedKeys.h>
 
-#include <keylib/HexText.h>
+#include "core/HexText.h"
 #include <keylib/Lumo.h>
 
 #include <gtest/gtest.h>

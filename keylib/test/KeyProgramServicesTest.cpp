@@ -2,7 +2,7 @@
 // parameter block in chunks, and the function number, as seen on the wire.
 #include <keysim/testing/SimulatedKeys.h>
 
-#include <keylib/KeyProgramCommands.h>
+#include "src/KeyProgramCommands.h"
 #include <keylib/Lumo.h>
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include <keylib/KeySemaphore.h>
+#include "core/KeySemaphore.h"
 
 #include <gtest/gtest.h>
 

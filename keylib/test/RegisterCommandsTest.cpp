@@ -3,8 +3,8 @@
 #include <keysim/model/RegisterEpromCommands.h>
 #include <keysim/testing/SimulatedKeys.h>
 
-#include <keylib/KeyPath.h>
-#include <keylib/KeySemaphore.h>
+#include "core/KeyPath.h"
+#include "core/KeySemaphore.h"
 #include <keylib/Lumo.h>
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // its time-outs, and the block-size probe, as seen on the wire.
 #include <keysim/testing/SimulatedKeys.h>
 
-#include <keylib/FeatureReports.h>
+#include "core/FeatureReports.h"
 #include <keylib/KeyAccess.h>
 #include <keylib/Lumo.h>
-#include <keylib/Transact.h>
+#include "src/Transact.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // the user memory's write password.
 #pragma once
 
-#include <keylib/MemoryPassword.h>
+#include "src/MemoryPassword.h"
 #include <keylib/ResultCode.h>
 
 #include <array>

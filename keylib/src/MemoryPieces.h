@@ -5,7 +5,7 @@
 // The walks take no semaphore; they stop at the first piece that fails.
 #pragma once
 
-#include <keylib/MemoryPassword.h>
+#include "src/MemoryPassword.h"
 #include <keylib/ResultCode.h>
 
 #include <cstdint>

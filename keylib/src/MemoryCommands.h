@@ -3,7 +3,7 @@
 // block; every request carries the 8-byte password in bytes 5-12.
 #pragma once
 
-#include <keylib/MemoryPassword.h>
+#include "src/MemoryPassword.h"
 #include <keylib/ResultCode.h>
 
 #include <cstdint>
