@@ -10,8 +10,6 @@
 
 #include <platform/ansi.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 

@@ -6,8 +6,6 @@
 // length the first two bytes give, must parse to exactly that length.
 #include <platform/HidDescriptor.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 

@@ -5,9 +5,6 @@
 #include <keysim/server/Scenario.h>
 #include <keysim/server/ServerConfig.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 

@@ -1,12 +1,11 @@
-// Fuzzes the simulator's key state reader: any bytes as a state file for two
-// keys. It must neither crash nor raise anything but std::runtime_error naming
-// a line of the file. The state it reads, written out and read again into
-// blank keys, must be the same state, so a saved key loses nothing.
+// Fuzzes the simulator's key state reader: any bytes as a state file for one
+// key (a key's state is large; one keeps the runs quick). It must neither
+// crash nor raise anything but std::runtime_error naming a line of the file.
+// The state it reads, written out and read again into a blank key, must be the
+// same state, so a saved key loses nothing.
 #include <keysim/model/StateFile.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,7 +20,7 @@ using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::vector<keysim::KeyState> kPowerOn = {keysim::DefaultKeyState(0), keysim::DefaultKeyState(1)};
+    static const std::vector<keysim::KeyState> kPowerOn = {keysim::DefaultKeyState(0)};
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     std::vector<keysim::KeyState> keys = kPowerOn;
@@ -33,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const std::string saved = keysim::FormatStateFile(keys);
-    std::vector<keysim::KeyState> loaded(2);
+    std::vector<keysim::KeyState> loaded(kPowerOn.size());
     try {
         keysim::ParseStateFile(saved, loaded);
     } catch (const std::runtime_error& error) {

@@ -4,8 +4,6 @@
 // closed), -1178 for a bad magic, else every field read from its offset.
 #include <UpateLumoData/UpdateFile.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
