@@ -10,20 +10,14 @@
 
 #include <platform/ansi.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
+#include "FuzzSupport.h"
+
 namespace {
 
-void Check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "cipher text fuzz: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::Check;
 
 constexpr int32_t kLongestHexText = 32766;
 

@@ -4,48 +4,15 @@
 // closed), -1178 for a bad magic, else every field read from its offset.
 #include <UpateLumoData/UpdateFile.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "FuzzSupport.h"
+
 namespace {
 
-void Check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "update file fuzz: %s\n", what);
-        std::abort();
-    }
-}
-
-// One in-memory file, rewritten for every input; the reader opens it by path.
-class InputFile {
-public:
-    InputFile() : fd_(::memfd_create("update.dat", 0)), path_("/proc/self/fd/" + std::to_string(fd_))
-    {
-        Check(fd_ >= 0, "memfd_create failed");
-    }
-    const std::string& Fill(const uint8_t* data, size_t size)
-    {
-        Check(::ftruncate(fd_, 0) == 0, "ftruncate failed");
-        size_t written = 0;
-        while (written < size) {
-            const ssize_t n = ::pwrite(fd_, data + written, size - written, static_cast<off_t>(written));
-            Check(n > 0, "pwrite failed");
-            written += static_cast<size_t>(n);
-        }
-        return path_;
-    }
-
-private:
-    int fd_;
-    std::string path_;
-};
+using fuzz::Check;
 
 bool Same(const void* a, const uint8_t* data, size_t offset, size_t count)
 {
@@ -57,7 +24,7 @@ bool Same(const void* a, const uint8_t* data, size_t offset, size_t count)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace updater;
-    static InputFile file;
+    static fuzz::InputFile file("update.dat");
     const std::string& path = file.Fill(data, size);
 
     auto record = std::make_unique<UpdateRecord>();

@@ -147,9 +147,11 @@ int32_t HexToBytesAt(std::string_view text, std::span<uint8_t> bytes, int16_t st
 
 int32_t CharacterCount(std::string_view text)
 {
+    // Counted as Characters() splits: the first byte always begins a character,
+    // so continuation bytes at the start count as one, as the readers take them.
     int32_t count = 0;
-    for (char byte : text)
-        count += StartsCharacter(byte) ? 1 : 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        count += i == 0 || StartsCharacter(text[i]) ? 1 : 0;
     return count;
 }
 

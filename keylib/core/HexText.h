@@ -32,7 +32,8 @@ int32_t HexToBytes(std::string_view text, std::vector<uint8_t>& bytes);
 // Writes the text's bytes from element start on into bytes, which keeps its size. Gives 0.
 int32_t HexToBytesAt(std::string_view text, std::span<uint8_t> bytes, int16_t start);
 
-// The number of characters of a UTF-8 text.
+// The number of characters of a UTF-8 text, as the readers above split it (continuation
+// bytes at the start of a text, not UTF-8, count as one character).
 int32_t CharacterCount(std::string_view text);
 
 }  // namespace keylib

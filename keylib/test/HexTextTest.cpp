@@ -100,6 +100,16 @@ TEST(HexToBytes, TextOf32767CharactersOverflows)
     EXPECT_THROW(HexToBytes(std::string(32767, 'A'), bytes), std::overflow_error);
 }
 
+TEST(CharacterCount, CountsTheCharactersTheReadersSplit)
+{
+    EXPECT_EQ(CharacterCount(""), 0);
+    EXPECT_EQ(CharacterCount("A\xE6\xB5\x8B"), 2);
+    // Continuation bytes at the start are one character of the readers: the count agrees.
+    EXPECT_EQ(CharacterCount("\x80\x05"), 2);
+    Bytes bytes;
+    EXPECT_EQ(HexToBytes("\x80\x05", bytes), 1);
+}
+
 TEST(HexToBytesAt, WritesIntoTheGivenArray)
 {
     Bytes bytes(10, 0xEE);
