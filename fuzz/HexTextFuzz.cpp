@@ -5,7 +5,7 @@
 // only where its limits say; the client reads ceil(L / 2) bytes, at most as many
 // as fit. On a text of ASCII characters the two read the same values.
 #include <keyclient/HexText.h>
-#include <keylib/HexText.h>
+#include "core/HexText.h"
 
 #include <algorithm>
 #include <array>
