@@ -35,7 +35,8 @@ std::vector<std::string> WalkDeviceList()
             char path[256];
         } detail{};
         detail.cbSize = kDeviceInterfaceDetailFixedSize;
-        if (!SetupDiGetDeviceInterfaceDetailA(list, &data, reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(&detail),
+        if (!SetupDiGetDeviceInterfaceDetailA(list, &data,
+                                              reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(&detail),
                                               sizeof detail, nullptr, nullptr))
             break;
         paths.emplace_back(detail.path);
@@ -47,8 +48,8 @@ std::vector<std::string> WalkDeviceList()
 // Open, caps, set, caps, get, close: what every key command does once.
 void ExchangeOnce(const std::string& path)
 {
-    HANDLE device = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE device = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
     uint8_t report[513] = {};
     for (int phase = 0; phase < 2; ++phase) {
         PHIDP_PREPARSED_DATA preparsed = nullptr;

@@ -25,8 +25,7 @@ inline void Check(bool condition, const char* what)
 // One in-memory file, rewritten for every input; the reader opens it by path.
 class InputFile {
 public:
-    explicit InputFile(const char* name)
-        : fd_(::memfd_create(name, 0)), path_("/proc/self/fd/" + std::to_string(fd_))
+    explicit InputFile(const char* name) : fd_(::memfd_create(name, 0)), path_("/proc/self/fd/" + std::to_string(fd_))
     {
         Check(fd_ >= 0, "memfd_create failed");
     }

@@ -4,8 +4,8 @@
 // bytes, n being L / 2 with a half rounded to the even neighbour, and raises
 // only where its limits say; the client reads ceil(L / 2) bytes, at most as many
 // as fit. On a text of ASCII characters the two read the same values.
-#include <keyclient/HexText.h>
 #include "core/HexText.h"
+#include <keyclient/HexText.h>
 
 #include <algorithm>
 #include <array>

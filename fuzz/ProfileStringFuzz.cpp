@@ -6,7 +6,6 @@
 // value (never the default, which no line of a file can hold).
 #include <platform/kernel.h>
 
-
 #include <algorithm>
 #include <cstring>
 #include <memory>

@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(ValueFits(rule), "a rule's value outside its fault's range");
         Check(rule.count == keysim::kCountAlways || rule.count >= 1, "a rule's count is neither * nor positive");
         Check(rule.skip >= 0, "a negative skip");
-        const bool always = rule.kind == FaultKind::Held || rule.kind == FaultKind::ReportLength ||
-                            rule.kind == FaultKind::UnplugAfter;
+        const bool always =
+            rule.kind == FaultKind::Held || rule.kind == FaultKind::ReportLength || rule.kind == FaultKind::UnplugAfter;
         Check(!always || (rule.count == keysim::kCountAlways && rule.skip == 0), "an uncounted fault has a count");
         Check(rule.text.find_first_of("#\n") == std::string::npos, "a rule's text holds a comment or a line break");
 

@@ -86,8 +86,7 @@ struct ReplyKind {
 
 // Reads frames of one kind until the reader stops: each where the bytes hold a
 // whole one, each the bytes it was read from, and the stop where they hold none.
-template <typename Kind>
-void FuzzFrames(std::span<const uint8_t> bytes)
+template <typename Kind> void FuzzFrames(std::span<const uint8_t> bytes)
 {
     InputStream stream(bytes.data(), bytes.size());
     size_t at = 0;

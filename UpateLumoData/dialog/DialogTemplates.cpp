@@ -17,7 +17,15 @@ const DialogTemplate& MainDialogTemplate()
 {
     // Template order is tab order.
     static const DialogTemplate dialog{
-        IDD_UPATELUMODATA_DIALOG, "Lumo远程更新数据工具", "MS Shell Dlg", 9, 335, 135, true, true, false,
+        IDD_UPATELUMODATA_DIALOG,
+        "Lumo远程更新数据工具",
+        "MS Shell Dlg",
+        9,
+        335,
+        135,
+        true,
+        true,
+        false,
         {
             {IDC_FILE, ControlKind::Edit, "", 14, 51, 232, 15, ES_AUTOHSCROLL},
             {IDC_BROWSE, ControlKind::PushButton, "浏览...", 260, 49, 68, 20},
@@ -34,7 +42,15 @@ const DialogTemplate& MainDialogTemplate()
 const DialogTemplate& AboutDialogTemplate()
 {
     static const DialogTemplate dialog{
-        platform::ui::IDD_ABOUTBOX, "关于 UpateLumoData", "MS Shell Dlg", 9, 170, 62, false, true, false,
+        platform::ui::IDD_ABOUTBOX,
+        "关于 UpateLumoData",
+        "MS Shell Dlg",
+        9,
+        170,
+        62,
+        false,
+        true,
+        false,
         {
             {IDC_STATIC, ControlKind::Icon, "", 14, 14, 21, 20, 0, platform::ui::IDR_MAINFRAME},
             {IDC_STATIC, ControlKind::Label, "UpateLumoData，1.0 版", 42, 14, 114, 8},
@@ -43,6 +59,9 @@ const DialogTemplate& AboutDialogTemplate()
     return dialog;
 }
 
-void RegisterProgramStrings() { platform::ui::RegisterStrings({{platform::ui::IDS_ABOUTBOX, "关于 UpateLumoData(&A)..."}}); }
+void RegisterProgramStrings()
+{
+    platform::ui::RegisterStrings({{platform::ui::IDS_ABOUTBOX, "关于 UpateLumoData(&A)..."}});
+}
 
 }  // namespace updater::dialog

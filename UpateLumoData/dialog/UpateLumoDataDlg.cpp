@@ -2,9 +2,9 @@
 
 #include "DialogTemplates.h"
 #include "KeySearch.h"
-#include "UpateLumoData.h"
 #include "Resource.h"
 #include "StatusLine.h"
+#include "UpateLumoData.h"
 
 #include <UpateLumoData/Provisioning.h>
 #include <UpateLumoData/UpdateFile.h>

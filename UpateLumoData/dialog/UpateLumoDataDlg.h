@@ -27,11 +27,11 @@ class CUpateLumoDataDlg : public platform::ui::CAboutDialogPattern<CAboutDlg> {
 public:
     explicit CUpateLumoDataDlg(CDialog* parent = nullptr);
 
-    int m_hIcon;                              // icon resource 128
+    int m_hIcon;                                // icon resource 128
     keyclient::KeyPathBuffer m_szKeyPath = {};  // the key in use: the last key a search found
-    std::string m_strChipId;                  // edit 1000
-    std::string m_strFile;                    // edit 1001
-    CStatic m_status;                         // the status line, control 1044
+    std::string m_strChipId;                    // edit 1000
+    std::string m_strFile;                      // edit 1001
+    CStatic m_status;                           // the status line, control 1044
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

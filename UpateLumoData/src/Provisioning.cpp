@@ -69,8 +69,8 @@ public:
         uint8_t downloadKeyUpdate[kDownloadKeyUpdateSize];
         std::memcpy(downloadKeyUpdate, record_.newKeyData, kNewKeyDataSize);
         downloadKeyUpdate[kNewKeyDataSize] = record_.idData[0];
-        if (!Step(lumo_.SendCommand(command::UpdateDownloadKey, downloadKeyUpdate, kDownloadKeyUpdateSize, nullptr,
-                                    0, keyPath_),
+        if (!Step(lumo_.SendCommand(command::UpdateDownloadKey, downloadKeyUpdate, kDownloadKeyUpdateSize, nullptr, 0,
+                                    keyPath_),
                   "更新要派发的锁的下载密钥时错误。"))
             return false;
 
@@ -125,9 +125,9 @@ private:
         if (!Step(lumo_.ReSet(keyPath_), "初始化要派发的锁时错误。"))
             return false;
         std::memset(code_, 0, sizeof code_);
-        if (!Step(lumo_.SetDownLodKey("", platform::ansi::ToAnsi(settings_.InitialDownloadKey).c_str(), code_,
-                                      keyPath_),
-                  "设置下载密钥时错误。"))
+        if (!Step(
+                lumo_.SetDownLodKey("", platform::ansi::ToAnsi(settings_.InitialDownloadKey).c_str(), code_, keyPath_),
+                "设置下载密钥时错误。"))
             return false;
         return Step(lumo_.OpenKey(code_, keyPath_), kOpenFailedMessage);
     }

@@ -12,10 +12,7 @@ std::string TextOfField(const char* field, size_t width) { return std::string(fi
 
 std::string ChipIdTextOf(const UpdateRecord& record) { return TextOfField(record.chipIdText, kChipIdTextSize); }
 
-std::string VerfCodeTextOf(const UpdateRecord& record)
-{
-    return TextOfField(record.verfCodeText, kVerfCodeTextSize);
-}
+std::string VerfCodeTextOf(const UpdateRecord& record) { return TextOfField(record.verfCodeText, kVerfCodeTextSize); }
 
 RecordTail TailFrom(const UpdateRecord& record, size_t fieldOffset)
 {

@@ -37,11 +37,7 @@ public:
     std::vector<std::string> texts;
 };
 
-template <typename Container>
-Bytes ToBytes(const Container& c)
-{
-    return Bytes(c.begin(), c.end());
-}
+template <typename Container> Bytes ToBytes(const Container& c) { return Bytes(c.begin(), c.end()); }
 
 // The commands of the sequence when the file's code opens the key: 0x99, 0x94, the BIN,
 // the ID page, the pages of areas 0, 3 and 2 up to the page the key ends each with, 0x88.
@@ -52,7 +48,7 @@ Bytes CommandsAfterOpening(uint16_t binLength)
         commands.push_back(0x81);
         commands.insert(commands.end(), (binLength + 247u) / 248u, 0x80);
     }
-    commands.push_back(0x9D);                         // the ID
+    commands.push_back(0x9D);                                // the ID
     commands.insert(commands.end(), 512 / 128 + 1, 0x9D);    // area 0 and its end
     commands.insert(commands.end(), 28672 / 128 + 1, 0x9D);  // area 3
     commands.insert(commands.end(), 2048 / 128 + 1, 0x9D);   // area 2
@@ -127,8 +123,8 @@ TEST_F(ProvisioningTest, FileMadeForTheKeyProvisionsIt)
     EXPECT_EQ(context_.strMessage, "");
     ExpectNoPrompt();
     EXPECT_EQ(Commands(), Concat({{0xF2, 0x87}, CommandsAfterOpening(1000)}));
-    EXPECT_EQ(status_.texts, (std::vector<std::string>{"正在打开加密锁...", "正在更新的下载密钥...", "正在更新BIN文件...",
-                                                       "正在更新ID...", "正在更新旧储存器数据...",
+    EXPECT_EQ(status_.texts, (std::vector<std::string>{"正在打开加密锁...", "正在更新的下载密钥...",
+                                                       "正在更新BIN文件...", "正在更新ID...", "正在更新旧储存器数据...",
                                                        "正在更新28K储存器数据...", "正在更新密钥数据..."}));
 
     const keysim::KeyState after = Key();
@@ -381,9 +377,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "导入512字节EPROM数据到用户锁时错误。"},
         FailureCase{"AreaThree", false, kAreaZeroDone + kStatus + "9D", 0x9D, 7, -300,
                     "导入28KEPROM数据到用户锁时错误。"},
-        FailureCase{"AreaTwo", false, kAreaZeroDone + kAreaThreeDone + Repeat("0 status 0 command 9D", 3) +
-                                          kStatus + "9D",
-                    0x9D, 1 + 5 + 225 + 4, -300, "导入EPROM数据到用户锁时错误。"}),
+        FailureCase{"AreaTwo", false,
+                    kAreaZeroDone + kAreaThreeDone + Repeat("0 status 0 command 9D", 3) + kStatus + "9D", 0x9D,
+                    1 + 5 + 225 + 4, -300, "导入EPROM数据到用户锁时错误。"}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 
 // Faults of the exchange itself: the step whose exchange failed ends the sequence with its
@@ -425,19 +421,37 @@ TEST_P(ProvisioningTransportFaultTest, FailedExchangeEndsItsStep)
 
 INSTANTIATE_TEST_SUITE_P(
     EachFault, ProvisioningTransportFaultTest,
-    ::testing::Values(
-        TransportFaultCase{"DownloadKeySendTimesOut", "0 set_feature error 121 command 94", -93,
-                           "更新要派发的锁的下载密钥时错误。", {0xF2, 0x87, 0x99, 0x88}},
-        TransportFaultCase{"BinBlockSendTimesOut", "0 set_feature error 121 command 80", -93,
-                           "下载加密BIN数据到要派发的锁时错误。", {0xF2, 0x87, 0x99, 0x94, 0x81, 0x88}},
-        TransportFaultCase{"IdSendTimesOut", "0 set_feature error 121 command 9D", -93, "导入ID数据到用户锁时错误。",
-                           {0xF2, 0x87, 0x99, 0x94, 0x81, 0x80, 0x80, 0x80, 0x88}},
-        TransportFaultCase{"ReportTooShortForTheBinBlock", "0 report_length 64", -93,
-                           "下载加密BIN数据到要派发的锁时错误。", {0xF2, 0x87, 0x99, 0x94, 0x81, 0x88}},
-        TransportFaultCase{"EmptyAnswer", "0 short 0", -94,
-                           "2021年前发行的加密狗不再支持功能。\r\n要支持旧的加密狗，请重使用旧的5.0软件！", {0xF2, 0x88}},
-        TransportFaultCase{"OpeningFailsOnTheWire", "0 get_feature error 31 command 87 count 2", -94,
-                           "打开被授权的加密锁时失败。", {0xF2, 0x87, 0x88}}),
+    ::testing::Values(TransportFaultCase{"DownloadKeySendTimesOut",
+                                         "0 set_feature error 121 command 94",
+                                         -93,
+                                         "更新要派发的锁的下载密钥时错误。",
+                                         {0xF2, 0x87, 0x99, 0x88}},
+                      TransportFaultCase{"BinBlockSendTimesOut",
+                                         "0 set_feature error 121 command 80",
+                                         -93,
+                                         "下载加密BIN数据到要派发的锁时错误。",
+                                         {0xF2, 0x87, 0x99, 0x94, 0x81, 0x88}},
+                      TransportFaultCase{"IdSendTimesOut",
+                                         "0 set_feature error 121 command 9D",
+                                         -93,
+                                         "导入ID数据到用户锁时错误。",
+                                         {0xF2, 0x87, 0x99, 0x94, 0x81, 0x80, 0x80, 0x80, 0x88}},
+                      TransportFaultCase{"ReportTooShortForTheBinBlock",
+                                         "0 report_length 64",
+                                         -93,
+                                         "下载加密BIN数据到要派发的锁时错误。",
+                                         {0xF2, 0x87, 0x99, 0x94, 0x81, 0x88}},
+                      TransportFaultCase{
+                          "EmptyAnswer",
+                          "0 short 0",
+                          -94,
+                          "2021年前发行的加密狗不再支持功能。\r\n要支持旧的加密狗，请重使用旧的5.0软件！",
+                          {0xF2, 0x88}},
+                      TransportFaultCase{"OpeningFailsOnTheWire",
+                                         "0 get_feature error 31 command 87 count 2",
+                                         -94,
+                                         "打开被授权的加密锁时失败。",
+                                         {0xF2, 0x87, 0x88}}),
     [](const ::testing::TestParamInfo<TransportFaultCase>& param) { return std::string(param.param.name); });
 
 // A failure in area 0 leaves the ID written and areas 3 and 2 untouched.

@@ -31,8 +31,7 @@ UpdateFileContent SampleContent(uint16_t binLength)
     content.binLength = binLength;
     if (binLength < kNoBin)
         content.binData = PatternBytes(binLength, 2);
-    content.idData = {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7,
-                      0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF};
+    content.idData = {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF};
     content.area0 = PatternBytes(kArea0Size, 4);
     content.area3 = PatternBytes(kArea3Size, 5);
     content.area2 = PatternBytes(kArea2Size, 6);
@@ -69,8 +68,8 @@ protected:
 // Every field lands in its place of the record, for files with and without a BIN.
 TEST_F(UpdateFileTest, FieldsLandInTheRecordForEveryBinLength)
 {
-    for (uint16_t binLength : {uint16_t{0}, uint16_t{1}, uint16_t{248}, uint16_t{0x7FFF}, uint16_t{0x8000},
-                               uint16_t{0xFFFF}}) {
+    for (uint16_t binLength :
+         {uint16_t{0}, uint16_t{1}, uint16_t{248}, uint16_t{0x7FFF}, uint16_t{0x8000}, uint16_t{0xFFFF}}) {
         SCOPED_TRACE(binLength);
         const UpdateFileContent content = SampleContent(binLength);
         const std::vector<uint8_t> bytes = SerializeUpdateFile(content);
@@ -137,11 +136,11 @@ TEST_F(UpdateFileTest, MagicComparesAsACStringUpToItsNul)
 {
     const MagicCase cases[] = {
         {"any two bytes after the NUL",
-         {'q', 'z', 'b', 'i', 'n', 'a', 'u', 't', 'h', 'd', 'a', 't', 'a', 0, 0xFF, 'X'}, true},
+         {'q', 'z', 'b', 'i', 'n', 'a', 'u', 't', 'h', 'd', 'a', 't', 'a', 0, 0xFF, 'X'},
+         true},
         {"zeros after the NUL", {'q', 'z', 'b', 'i', 'n', 'a', 'u', 't', 'h', 'd', 'a', 't', 'a', 0, 0, 0}, true},
         {"upper case", {'Q', 'Z', 'B', 'I', 'N', 'A', 'U', 'T', 'H', 'D', 'A', 'T', 'A', 0, 0, 0}, false},
-        {"no NUL at byte 13",
-         {'q', 'z', 'b', 'i', 'n', 'a', 'u', 't', 'h', 'd', 'a', 't', 'a', 'x', 'y', 0}, false},
+        {"no NUL at byte 13", {'q', 'z', 'b', 'i', 'n', 'a', 'u', 't', 'h', 'd', 'a', 't', 'a', 'x', 'y', 0}, false},
         {"one letter short", {'q', 'z', 'b', 'i', 'n', 'a', 'u', 't', 'h', 'd', 'a', 't', 0, 0, 0, 0}, false},
         {"one letter changed", {'q', 'z', 'b', 'i', 'n', 'a', 'u', 't', 'h', 'd', 'a', 't', 'e', 0, 0, 0}, false},
         {"no NUL at all", {'q', 'z', 'b', 'i', 'n', 'a', 'u', 't', 'h', 'd', 'a', 't', 'a', 'q', 'z', 'b'}, false},
@@ -175,11 +174,16 @@ TEST_F(UpdateFileTest, TruncationInsideEveryFieldFailsAndClosesTheFile)
         const char* field;
         size_t start, end;
     } fields[] = {
-        {"magic", o.magic, o.chipIdText},      {"chipIdText", o.chipIdText, o.verfCodeText},
-        {"verfCodeText", o.verfCodeText, o.newKeyData}, {"newKeyData", o.newKeyData, o.binLength},
-        {"binLength", o.binLength, o.binData}, {"binData", o.binData, o.idData},
-        {"idData", o.idData, o.area0},         {"area0", o.area0, o.area3},
-        {"area3", o.area3, o.area2},           {"area2", o.area2, o.end},
+        {"magic", o.magic, o.chipIdText},
+        {"chipIdText", o.chipIdText, o.verfCodeText},
+        {"verfCodeText", o.verfCodeText, o.newKeyData},
+        {"newKeyData", o.newKeyData, o.binLength},
+        {"binLength", o.binLength, o.binData},
+        {"binData", o.binData, o.idData},
+        {"idData", o.idData, o.area0},
+        {"area0", o.area0, o.area3},
+        {"area3", o.area3, o.area2},
+        {"area2", o.area2, o.end},
     };
     for (const auto& f : fields) {
         for (size_t length : {f.start, f.start + 1, f.end - 1}) {

@@ -19,7 +19,15 @@ const DialogTemplate& MainDialogTemplate()
     // Template order is tab order: edit 1001 is the first tab stop, edit 1000 the last,
     // though it sits beside the first label. Neither button is the default button.
     static const DialogTemplate dialog{
-        IDD_LUMOREMOTEAUTHTOOL_DIALOG, "LumoRemoteAuthTool", "宋体", 9, 320, 115, true, true, false,
+        IDD_LUMOREMOTEAUTHTOOL_DIALOG,
+        "LumoRemoteAuthTool",
+        "宋体",
+        9,
+        320,
+        115,
+        true,
+        true,
+        false,
         {
             {IDC_STATIC, ControlKind::Label, "请输入验证码，以核对正确的加密狗：", 15, 14, 137, 8},
             {IDC_STATIC, ControlKind::Label, "请选择要远程更新的BIN文件：", 17, 41, 109, 8},
@@ -34,7 +42,15 @@ const DialogTemplate& MainDialogTemplate()
 const DialogTemplate& AboutDialogTemplate()
 {
     static const DialogTemplate dialog{
-        platform::ui::IDD_ABOUTBOX, "关于 LumoRemoteAuthTool", "宋体", 9, 235, 55, false, true, false,
+        platform::ui::IDD_ABOUTBOX,
+        "关于 LumoRemoteAuthTool",
+        "宋体",
+        9,
+        235,
+        55,
+        false,
+        true,
+        false,
         {
             {IDC_STATIC, ControlKind::Icon, "", 11, 17, 21, 20, 0, platform::ui::IDR_MAINFRAME},
             {IDC_STATIC, ControlKind::Label, "LumoRemoteAuthTool 1.0 版", 40, 10, 119, 8},

@@ -54,20 +54,14 @@ UpdateMessage MessageOf(const UpdateOutcome& outcome)
     switch (outcome.step) {
     case UpdateStep::SeveralKeys:
         return {"系统中存在多把加密锁，请只插入要更新的锁再进行操作。", MB_ICONERROR, outcome.code, false};
-    case UpdateStep::NoKey:
-        return {"请插入对应的加密锁后，再进行操作。", MB_ICONERROR, outcome.code, false};
-    case UpdateStep::NoVerCode:
-        return {"请输入检验码。", MB_ICONERROR, outcome.code, false};
+    case UpdateStep::NoKey: return {"请插入对应的加密锁后，再进行操作。", MB_ICONERROR, outcome.code, false};
+    case UpdateStep::NoVerCode: return {"请输入检验码。", MB_ICONERROR, outcome.code, false};
     case UpdateStep::BadVerCode:
         return {"请输入合法的检验码，检验码的长度为16个字符。", MB_ICONERROR, outcome.code, false};
-    case UpdateStep::NoBinFile:
-        return {"请选择要更新的BIN文件。", MB_ICONERROR, outcome.code, true};
-    case UpdateStep::OpenFailed:
-        return {"打开加密锁时错误。", MB_ICONERROR, outcome.code, false};
-    case UpdateStep::DownloadFailed:
-        return {"下载BIN文件时错误。", MB_ICONERROR, outcome.code, false};
-    case UpdateStep::Updated:
-        break;
+    case UpdateStep::NoBinFile: return {"请选择要更新的BIN文件。", MB_ICONERROR, outcome.code, true};
+    case UpdateStep::OpenFailed: return {"打开加密锁时错误。", MB_ICONERROR, outcome.code, false};
+    case UpdateStep::DownloadFailed: return {"下载BIN文件时错误。", MB_ICONERROR, outcome.code, false};
+    case UpdateStep::Updated: break;
     }
     return {"更新BIN文件成功。", MB_ICONINFORMATION, outcome.code, false};
 }

@@ -24,7 +24,15 @@ const DialogTemplate& MainDialogTemplate()
 {
     // Template order is tab order.
     static const DialogTemplate dialog{
-        IDD_TEST_DIALOG, "Lumo检查工具", "宋体", 9, 342, 238, false, true, false,
+        IDD_TEST_DIALOG,
+        "Lumo检查工具",
+        "宋体",
+        9,
+        342,
+        238,
+        false,
+        true,
+        false,
         {
             {IDC_CHECK_KEY, ControlKind::PushButton, "检查Lumo锁", 127, 210, 87, 21},
             {IDC_ID, ControlKind::Edit, "", 81, 40, 106, 16, kAnswerEdit},
@@ -50,7 +58,15 @@ const DialogTemplate& MainDialogTemplate()
 const DialogTemplate& AboutDialogTemplate()
 {
     static const DialogTemplate dialog{
-        platform::ui::IDD_ABOUTBOX, "关于 TEST", "宋体", 9, 235, 55, false, true, false,
+        platform::ui::IDD_ABOUTBOX,
+        "关于 TEST",
+        "宋体",
+        9,
+        235,
+        55,
+        false,
+        true,
+        false,
         {
             {IDC_STATIC, ControlKind::Icon, "", 11, 17, 21, 20, 0, platform::ui::IDR_MAINFRAME},
             {IDC_STATIC, ControlKind::Label, "TEST 1.0 版", 40, 10, 119, 8},

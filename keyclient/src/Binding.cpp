@@ -26,8 +26,7 @@ HMODULE LoadSystemLibrary(const char* fileName)
     return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
-template <typename Pointer>
-void Bind(HMODULE module, const char* name, Pointer& pointer)
+template <typename Pointer> void Bind(HMODULE module, const char* name, Pointer& pointer)
 {
     pointer = reinterpret_cast<Pointer>(GetProcAddress(module, name));
 }

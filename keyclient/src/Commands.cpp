@@ -151,8 +151,8 @@ int Lumo::GetDownloadCode(CodeText& downloadCode, const KeyPathBuffer& keyPath)
 
 int Lumo::GetCosInfo(CosInfoBuffer& cosInfo, const KeyPathBuffer& keyPath)
 {
-    return SendCommandNoData(cmd::GetCosInfo, reinterpret_cast<uint8_t*>(cosInfo),
-                             static_cast<int>(kCosInfoSize), keyPath);
+    return SendCommandNoData(cmd::GetCosInfo, reinterpret_cast<uint8_t*>(cosInfo), static_cast<int>(kCosInfoSize),
+                             keyPath);
 }
 
 }  // namespace keyclient

@@ -50,16 +50,13 @@ bool InterfacePath(HDEVINFO list, SP_DEVICE_INTERFACE_DATA& data, std::string& p
 
 HANDLE OpenPath(const char* path, DWORD flags)
 {
-    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, flags, nullptr);
+    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       flags, nullptr);
 }
 
 }  // namespace
 
-bool IsDrivePath(const KeyPathBuffer& keyPath)
-{
-    return strnlen(keyPath, kKeyPathSize) >= 6 && keyPath[5] == ':';
-}
+bool IsDrivePath(const KeyPathBuffer& keyPath) { return strnlen(keyPath, kKeyPathSize) >= 6 && keyPath[5] == ':'; }
 
 bool Lumo::FindDevice(KeyPathBuffer& keyPath, int wantedIndex, int& count)
 {

@@ -56,10 +56,7 @@ int Lumo::OpenKey(const char* VerfCode, const KeyPathBuffer& keyPath)
     return SendCommand(cmd::OpenKey, field, sizeof field, nullptr, 0, keyPath);
 }
 
-int Lumo::CloseKey(const KeyPathBuffer& keyPath)
-{
-    return SendCommandNoData(cmd::CloseKey, nullptr, 0, keyPath);
-}
+int Lumo::CloseKey(const KeyPathBuffer& keyPath) { return SendCommandNoData(cmd::CloseKey, nullptr, 0, keyPath); }
 
 int Lumo::DownLoadData(bool bIsEnc, const uint8_t* Buf, int BufLen, const KeyPathBuffer& keyPath)
 {

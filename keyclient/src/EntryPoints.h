@@ -13,18 +13,18 @@ namespace keyclient {
 // The one list of the eleven, in binding order: X(name) for each, the entry point
 // named as its library exports it and typed PFN_<name>. It declares them here, and
 // defines, binds, checks and clears them where those are done.
-#define KEYCLIENT_SETUPAPI_ENTRY_POINTS(X) \
-    X(SetupDiGetClassDevsA)                \
-    X(SetupDiEnumDeviceInterfaces)         \
-    X(SetupDiGetDeviceInterfaceDetailA)    \
+#define KEYCLIENT_SETUPAPI_ENTRY_POINTS(X)                                                                             \
+    X(SetupDiGetClassDevsA)                                                                                            \
+    X(SetupDiEnumDeviceInterfaces)                                                                                     \
+    X(SetupDiGetDeviceInterfaceDetailA)                                                                                \
     X(SetupDiDestroyDeviceInfoList)
-#define KEYCLIENT_HID_ENTRY_POINTS(X) \
-    X(HidD_GetHidGuid)                \
-    X(HidD_SetFeature)                \
-    X(HidD_GetFeature)                \
-    X(HidD_GetPreparsedData)          \
-    X(HidD_GetAttributes)             \
-    X(HidD_FreePreparsedData)         \
+#define KEYCLIENT_HID_ENTRY_POINTS(X)                                                                                  \
+    X(HidD_GetHidGuid)                                                                                                 \
+    X(HidD_SetFeature)                                                                                                 \
+    X(HidD_GetFeature)                                                                                                 \
+    X(HidD_GetPreparsedData)                                                                                           \
+    X(HidD_GetAttributes)                                                                                              \
+    X(HidD_FreePreparsedData)                                                                                          \
     X(HidP_GetCaps)
 #define KEYCLIENT_ENTRY_POINTS(X) KEYCLIENT_SETUPAPI_ENTRY_POINTS(X) KEYCLIENT_HID_ENTRY_POINTS(X)
 

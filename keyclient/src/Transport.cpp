@@ -62,15 +62,9 @@ bool HidBound()
     return HidD_GetPreparsedData && HidD_FreePreparsedData && HidP_GetCaps && HidD_SetFeature && HidD_GetFeature;
 }
 
-bool ValidRequestLength(int length)
-{
-    return length >= 0 && length < static_cast<int>(kCommandBufferSize);
-}
+bool ValidRequestLength(int length) { return length >= 0 && length < static_cast<int>(kCommandBufferSize); }
 
-bool ValidAnswerLength(int length)
-{
-    return length >= 0 && length <= static_cast<int>(kCommandBufferSize);
-}
+bool ValidAnswerLength(int length) { return length >= 0 && length <= static_cast<int>(kCommandBufferSize); }
 
 // What a feature report in either direction needs first: hid.dll's entry points
 // bound, a length in bounds (else ERROR_PROC_NOT_FOUND), and the device's

@@ -29,10 +29,7 @@ using keysim::testing::Slice;
 using keysim::testing::TempFolder;
 using test::Path;
 
-std::string HexOf(const std::array<uint8_t, 8>& code)
-{
-    return keysim::ToHex(code);
-}
+std::string HexOf(const std::array<uint8_t, 8>& code) { return keysim::ToHex(code); }
 
 class Commands : public ::testing::Test {
 protected:
@@ -105,7 +102,8 @@ TEST_F(Commands, FunctionNumber)
         {"0 status -1 command 8C count *\n", -1, 255, false},      // answer FF FF
     };
     for (const Case& c : cases) {
-        SimulatedKeys sim(1, [](keysim::ServerConfig& config) { config.keys[0].functionNumber = 255; }, c.scenario);
+        SimulatedKeys sim(
+            1, [](keysim::ServerConfig& config) { config.keys[0].functionNumber = 255; }, c.scenario);
         int16_t version = 0;
         EXPECT_EQ(lumo.GetFuncVer(version, Path()), c.result) << c.scenario;
         EXPECT_EQ(version, c.version) << c.scenario;
@@ -159,7 +157,7 @@ TEST_F(Commands, ModelTextFieldEndsOnACharacter)
     for (int i = 0; i < 25; ++i)
         locks.insert(locks.end(), {0xCB, 0xF8});
     const Case cases[] = {
-        {chinese, locks},                                                          // 52 bytes: 25 characters
+        {chinese, locks},                                                         // 52 bytes: 25 characters
         {"A" + chinese, Concat({Bytes("41"), Slice(locks, 0, 48), Fill(1, 0)})},  // the 25th would pass byte 50
     };
     for (const Case& c : cases) {
@@ -225,8 +223,7 @@ TEST_F(Commands, DownLoadDataBlockSizes)
     std::vector<int> bigBlocks(132, 248);
     bigBlocks.push_back(32);
     const Case cases[] = {
-        {true, 0, {}},         {true, 248, {248}}, {true, 249, {248, 1}},
-        {true, 32768, bigBlocks}, {false, 500, {252, 248}},
+        {true, 0, {}}, {true, 248, {248}}, {true, 249, {248, 1}}, {true, 32768, bigBlocks}, {false, 500, {252, 248}},
     };
     for (const Case& c : cases) {
         SimulatedKeys sim(1);
@@ -309,8 +306,9 @@ TEST_F(Commands, CheckBinSizeForModelAtEachLimit)
         EXPECT_EQ(lumo.CheckBinSizeForModel(2049, Path()), kBinTooLargeForModel);
     }
     {
-        SimulatedKeys sim(1, [](keysim::ServerConfig& config) { config.keys[0].modelText = "Lumo-2K"; },
-                          "0 status 5 command F2 count *\n");
+        SimulatedKeys sim(
+            1, [](keysim::ServerConfig& config) { config.keys[0].modelText = "Lumo-2K"; },
+            "0 status 5 command F2 count *\n");
         EXPECT_EQ(lumo.CheckBinSizeForModel(1u << 30, Path()), kOk);  // a failing 0xF2 sets no limit
         EXPECT_EQ(sim.Commands(0), Bytes("F2"));
     }
@@ -392,7 +390,8 @@ protected:
             const auto expected = Concat({Bytes("02 9D"),
                                           {static_cast<uint8_t>(area), static_cast<uint8_t>(offset & 0xFF),
                                            static_cast<uint8_t>(offset >> 8), count},
-                                          count ? Slice(data, offset, 128) : Fill(128, 0), {0}});
+                                          count ? Slice(data, offset, 128) : Fill(128, 0),
+                                          {0}});
             EXPECT_EQ(Slice(requests[p], 0, 135), expected) << "page " << p;
         }
     }
@@ -413,8 +412,8 @@ TEST_F(Areas, TheKeyEndsEachAreaWithinTheUpdateFilesData)
         bool endProbe;  // the page at the end of the data, which reads no data
     };
     const Case cases[] = {
-        {0, 2048, 4, false},   // the page at 512 is answered -8050
-        {2, 2048, 16, true},   // the area ends where the data ends
+        {0, 2048, 4, false},  // the page at 512 is answered -8050
+        {2, 2048, 16, true},  // the area ends where the data ends
         {3, 28672, 224, true},
     };
     for (const Case& c : cases) {

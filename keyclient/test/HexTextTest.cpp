@@ -15,10 +15,21 @@ TEST(HexToInt, ReadsDigitsCaseInsensitivelyAndCountsOthersAsZero)
         uint32_t value;
     };
     const Case cases[] = {
-        {"", 0},          {"0", 0},           {"a", 10},         {"F", 15},         {"ff", 255},
-        {"G1", 1},        {"1G", 16},         {"7FFFFFFF", 0x7FFFFFFF},              {"FFFFFFFF", 0xFFFFFFFF},
+        {"", 0},
+        {"0", 0},
+        {"a", 10},
+        {"F", 15},
+        {"ff", 255},
+        {"G1", 1},
+        {"1G", 16},
+        {"7FFFFFFF", 0x7FFFFFFF},
+        {"FFFFFFFF", 0xFFFFFFFF},
         {"123456789", 0x23456789},  // a ninth digit wraps past 32 bits
-        {"`", 0},         {"@", 0},           {" 1", 1},         {"\xB0\xA1", 0},   {"z", 0},
+        {"`", 0},
+        {"@", 0},
+        {" 1", 1},
+        {"\xB0\xA1", 0},
+        {"z", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HexToInt(c.text), c.value) << c.text;

@@ -40,8 +40,7 @@ std::vector<uint8_t> ExpectedBlock(uint8_t dataIn, uint32_t length, uint32_t tok
 
 TEST(ScsiBlock, WritePhaseCarriesTheLengthLowByteFirst)
 {
-    EXPECT_EQ(BytesOf(MakeScsiWriteBlock(18, 0x11223344)),
-              ExpectedBlock(0, 18, 0x11223344, {0xDD, 0xFE, 0x00, 18, 0}));
+    EXPECT_EQ(BytesOf(MakeScsiWriteBlock(18, 0x11223344)), ExpectedBlock(0, 18, 0x11223344, {0xDD, 0xFE, 0x00, 18, 0}));
     EXPECT_EQ(BytesOf(MakeScsiWriteBlock(0x0186, 7)), ExpectedBlock(0, 0x0186, 7, {0xDD, 0xFE, 0x00, 0x86, 0x01}));
 }
 
@@ -59,8 +58,8 @@ TEST(DrivePath, IsSixCharactersWithColonSixth)
         bool drive;
     };
     const Case cases[] = {
-        {"\\\\.\\E:", true},      {"\\\\.\\E", false},     {"\\\\.\\E:\\x", true}, {"", false},
-        {"/tmp/k/hid-0", false},  {"ABCDE:", true},        {"ABCD:", false},
+        {"\\\\.\\E:", true},     {"\\\\.\\E", false}, {"\\\\.\\E:\\x", true}, {"", false},
+        {"/tmp/k/hid-0", false}, {"ABCDE:", true},    {"ABCD:", false},
     };
     for (const Case& c : cases) {
         KeyPathBuffer path{};

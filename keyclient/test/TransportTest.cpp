@@ -91,7 +91,8 @@ TEST(HidTransport, SendTimingOutIsAFailedSendThoughTheAnswerIsRead)
         const char* scenario;
         size_t requestsTaken;
     };
-    const Case cases[] = {{"0 set_feature error 121 command 94\n", 0}, {"0 set_feature error 121 command 94 delivered\n", 1}};
+    const Case cases[] = {{"0 set_feature error 121 command 94\n", 0},
+                          {"0 set_feature error 121 command 94 delivered\n", 1}};
     const std::vector<uint8_t> update = Fill(17, 0x3C);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
@@ -110,7 +111,8 @@ TEST(HidTransport, RequestThatDoesNotFitTheReportIsRefused)
 {
     for (const int reportLength : {18, 64, 200}) {
         SCOPED_TRACE(reportLength);
-        SimulatedKeys sim(1, [&](keysim::ServerConfig& config) { config.reportLength = static_cast<uint32_t>(reportLength); });
+        SimulatedKeys sim(
+            1, [&](keysim::ServerConfig& config) { config.reportLength = static_cast<uint32_t>(reportLength); });
         Lumo lumo;
         const int fits = reportLength - 2;  // report id, command byte and data
         const std::vector<uint8_t> data = Fill(static_cast<size_t>(fits) + 1, 0x5A);

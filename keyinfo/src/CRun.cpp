@@ -14,7 +14,7 @@ CRun::CRun(std::string verfCode) : verfCode_(std::move(verfCode)) {}
 keylib::ResultCode CRun::FindWithNewObject()
 {
     lumo_ = std::make_unique<keylib::Lumo>();  // replaces the object held before
-    std::string keyPath;                        // the key found is not kept
+    std::string keyPath;                       // the key found is not kept
     return lumo_->FindLumo(0, verfCode_, keyPath);
 }
 

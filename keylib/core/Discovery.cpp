@@ -38,7 +38,10 @@ struct alignas(4) DetailRecord {
         const DWORD fixedPart = kDeviceInterfaceDetailFixedSize;
         std::memcpy(bytes.data(), &fixedPart, sizeof fixedPart);
     }
-    PSP_DEVICE_INTERFACE_DETAIL_DATA_A data() { return reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(bytes.data()); }
+    PSP_DEVICE_INTERFACE_DETAIL_DATA_A data()
+    {
+        return reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(bytes.data());
+    }
     // The device path, or nothing when the record holds no NUL-ended path.
     bool devicePath(std::string& path) const
     {

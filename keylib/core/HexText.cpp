@@ -60,8 +60,7 @@ void CheckTextLength(size_t characters)
 }
 
 // Element j of the hex reading: characters 2j and 2j + 1 (from 0), or 2j alone when it is the last.
-template <typename Write>
-void ReadPairs(const std::vector<std::string_view>& characters, Write&& write)
+template <typename Write> void ReadPairs(const std::vector<std::string_view>& characters, Write&& write)
 {
     const std::span<const std::string_view> all(characters);
     for (size_t j = 0; 2 * j < all.size(); ++j) {

@@ -31,9 +31,6 @@ std::string MakeKeyPath(std::string_view devicePath)
     return keyPath;
 }
 
-std::string_view DevicePathOf(std::string_view keyPath)
-{
-    return keyPath.substr(0, keyPath.find('\0'));
-}
+std::string_view DevicePathOf(std::string_view keyPath) { return keyPath.substr(0, keyPath.find('\0')); }
 
 }  // namespace keylib

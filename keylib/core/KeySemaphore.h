@@ -31,8 +31,7 @@ private:
 
 // Runs step under one hold of "ex_sim". A semaphore that cannot be had gives -92
 // and the step is not run, so nothing is sent.
-template <typename Step>
-ResultCode UnderKeySemaphore(Step&& step, const char* name = protocol::kSemaphoreName)
+template <typename Step> ResultCode UnderKeySemaphore(Step&& step, const char* name = protocol::kSemaphoreName)
 {
     KeySemaphore hold(name);
     if (!hold.held())

@@ -10,8 +10,8 @@ ResultCode ReadBinFile(const std::string& BinFile, std::vector<uint8_t>& bytes)
 {
     // The platform's file calls take a path as the file system names it (UTF-8),
     // so the path is handed over unconverted.
-    const DeviceHandle file(
-        CreateFileA(BinFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DeviceHandle file(CreateFileA(BinFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid())
         return result::BinFileUnreadable;
     DWORD high = 0;

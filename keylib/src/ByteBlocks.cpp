@@ -51,9 +51,6 @@ void FillBytes(std::vector<uint8_t>& Buf, int16_t pos, uint8_t val, int16_t size
         Buf[Index(i, Buf.size())] = val;
 }
 
-std::string TextBeforeNul(const std::string& Buffer)
-{
-    return Buffer.substr(0, Buffer.find('\0'));
-}
+std::string TextBeforeNul(const std::string& Buffer) { return Buffer.substr(0, Buffer.find('\0')); }
 
 }  // namespace keylib

@@ -2,12 +2,12 @@
 // the BIN download.
 #include <keylib/Lumo.h>
 
-#include "src/BinFile.h"
 #include "core/HexText.h"
-#include <keylib/KeyAccess.h>
 #include "core/KeyPath.h"
-#include "src/KeyProgramCommands.h"
 #include "core/KeySemaphore.h"
+#include "src/BinFile.h"
+#include "src/KeyProgramCommands.h"
+#include <keylib/KeyAccess.h>
 
 #include <platform/ansi.h>
 
@@ -43,8 +43,8 @@ ResultCode Lumo::DownLoadData(bool bIsEnc, const std::vector<uint8_t>& Buf, int1
             return begun;
         for (int32_t offset = 0; offset < BufLen; offset += blockSize) {
             const int32_t m = std::min<int32_t>(BufLen - offset, blockSize);
-            const ResultCode sent =
-                DownLoadBlock(InPath, std::span<const uint8_t>(Buf).subspan(static_cast<size_t>(offset), static_cast<size_t>(m)));
+            const ResultCode sent = DownLoadBlock(
+                InPath, std::span<const uint8_t>(Buf).subspan(static_cast<size_t>(offset), static_cast<size_t>(m)));
             if (sent != result::Success)
                 return sent;  // later blocks are not sent
         }

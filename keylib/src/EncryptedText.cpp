@@ -1,7 +1,7 @@
 #include "src/EncryptedText.h"
 
-#include "src/ByteBlocks.h"
 #include "core/HexText.h"
+#include "src/ByteBlocks.h"
 
 #include <platform/ansi.h>
 

@@ -62,8 +62,8 @@ ResultCode WriteEpromChunk(uint16_t address, std::span<const uint8_t> data, cons
     return Transact(request, static_cast<int16_t>(kChunkHeaderLength + m), answer, kStatusLength, InPath);
 }
 
-ResultCode ReadEpromChunk(uint16_t address, std::span<uint8_t> data, const std::string& HKey,
-                          const std::string& LKey, const std::string& InPath)
+ResultCode ReadEpromChunk(uint16_t address, std::span<uint8_t> data, const std::string& HKey, const std::string& LKey,
+                          const std::string& InPath)
 {
     const size_t m = std::min(data.size(), static_cast<size_t>(kEpromChunkLength));
     Report request{};

@@ -27,8 +27,8 @@ ResultCode WriteEpromChunk(uint16_t address, std::span<const uint8_t> data, cons
 
 // Reads data.size() bytes into data; answer bytes 2 on are copied also when the
 // chunk failed (zeros when no answer arrived).
-ResultCode ReadEpromChunk(uint16_t address, std::span<uint8_t> data, const std::string& HKey,
-                          const std::string& LKey, const std::string& InPath);
+ResultCode ReadEpromChunk(uint16_t address, std::span<uint8_t> data, const std::string& HKey, const std::string& LKey,
+                          const std::string& InPath);
 
 // 0x8F with byte 2 = 1 (the write password) or 0 (the read password); the texts already padded.
 ResultCode SetEpromPasswordRaw(bool writePassword, const std::string& OldWriteHKey, const std::string& OldWriteLKey,
@@ -42,8 +42,7 @@ ResultCode SetEpromPassword(bool writePassword, const std::string& OldWriteHKey,
 // smaller of nlen - offset and 232, address the low 16 bits of Addr + offset.
 // The first non-zero result ends the walk and is the result; 0 when every chunk
 // (or none, for an nlen of 0 or less) succeeded.
-template <typename Chunk>
-ResultCode WalkEpromChunks(int32_t Addr, int32_t nlen, Chunk&& chunk)
+template <typename Chunk> ResultCode WalkEpromChunks(int32_t Addr, int32_t nlen, Chunk&& chunk)
 {
     for (int64_t offset = 0; offset < nlen; offset += kEpromChunkLength) {
         const auto m = static_cast<size_t>(std::min<int64_t>(nlen - offset, kEpromChunkLength));

@@ -2,11 +2,11 @@
 // texts. Argument checks and conversions run before "ex_sim" is taken.
 #include <keylib/Lumo.h>
 
+#include "core/HexText.h"
+#include "core/KeySemaphore.h"
 #include "src/AlgorithmCommands.h"
 #include "src/ByteBlocks.h"
 #include "src/EncryptedText.h"
-#include "core/HexText.h"
-#include "core/KeySemaphore.h"
 #include "src/MemoryPassword.h"
 
 #include <platform/ansi.h>

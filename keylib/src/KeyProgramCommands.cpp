@@ -25,7 +25,8 @@ ResultCode StatusCommand(const std::string& Path, const ProgramBuffer& request, 
 // the field left as the 0xFF it was filled with, no terminating zero.
 void PutKeyField(ProgramBuffer& request, size_t at, std::string_view ansiKey)
 {
-    std::copy_n(ansiKey.begin(), std::min(ansiKey.size(), kKeyTextField), request.begin() + static_cast<std::ptrdiff_t>(at));
+    std::copy_n(ansiKey.begin(), std::min(ansiKey.size(), kKeyTextField),
+                request.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 // Commands whose data is a count m in byte 2 and m bytes from byte 3 (0x80, 0x8B).

@@ -47,10 +47,10 @@ ResultCode GetVarChunk(const std::string& Path, int32_t position, std::span<uint
 // VerfCode from answer bytes 2-9, zeros after a failed exchange.
 ResultCode SetDownLodKeyRaw(const std::string& Path, std::string_view ansiOldKey, std::string_view ansiNewKey,
                             VerfCodeBytes& verfCode);
-ResultCode OpenKeyRaw(const std::string& Path, const std::string& VerfCode);  // 0x87, at most 16 characters
-ResultCode CloseKeyRaw(const std::string& Path);                               // 0x88
-ResultCode GetApiParamPiece(const std::string& Path, ProgramBuffer& answer);  // 0x8A, 255 answer bytes
-ResultCode SetApiParamChunk(const std::string& Path, std::span<const uint8_t> chunk);         // 0x8B, at most 251
-ResultCode GetFuncVerRaw(const std::string& Path, ProgramBuffer& answer, bool& answered);     // 0x8C
+ResultCode OpenKeyRaw(const std::string& Path, const std::string& VerfCode);           // 0x87, at most 16 characters
+ResultCode CloseKeyRaw(const std::string& Path);                                       // 0x88
+ResultCode GetApiParamPiece(const std::string& Path, ProgramBuffer& answer);           // 0x8A, 255 answer bytes
+ResultCode SetApiParamChunk(const std::string& Path, std::span<const uint8_t> chunk);  // 0x8B, at most 251
+ResultCode GetFuncVerRaw(const std::string& Path, ProgramBuffer& answer, bool& answered);  // 0x8C
 
 }  // namespace keylib

@@ -2,8 +2,8 @@
 // variables, its API parameter block and its function number.
 #include <keylib/Lumo.h>
 
-#include "src/KeyProgramCommands.h"
 #include "core/KeySemaphore.h"
+#include "src/KeyProgramCommands.h"
 
 #include <platform/ansi.h>
 
@@ -23,8 +23,7 @@ void CheckHolds(size_t arraySize, int16_t length, const char* what)
 
 // The chunked walk of SetVar, GetVar and SetApiParam: chunks of at most chunkSize
 // from offset 0; the first non-zero result ends it.
-template <typename SendChunk>
-ResultCode WalkChunks(int16_t length, int16_t chunkSize, SendChunk&& sendChunk)
+template <typename SendChunk> ResultCode WalkChunks(int16_t length, int16_t chunkSize, SendChunk&& sendChunk)
 {
     for (int32_t offset = 0; offset < length; offset += chunkSize) {
         const ResultCode code = sendChunk(offset, std::min<int32_t>(length - offset, chunkSize));
@@ -51,8 +50,9 @@ ResultCode Lumo::SetVar(const std::vector<uint8_t>& Buf, int16_t MemBeginPos, in
         return result::Success;  // no key contacted
     return UnderKeySemaphore([&] {
         return WalkChunks(BufLen, kVarChunkSize, [&](int32_t offset, int32_t m) {
-            return SetVarChunk(InPath, MemBeginPos + offset,
-                               std::span<const uint8_t>(Buf).subspan(static_cast<size_t>(offset), static_cast<size_t>(m)));
+            return SetVarChunk(
+                InPath, MemBeginPos + offset,
+                std::span<const uint8_t>(Buf).subspan(static_cast<size_t>(offset), static_cast<size_t>(m)));
         });
     });
 }
@@ -78,8 +78,8 @@ ResultCode Lumo::SetApiParam(const std::vector<uint8_t>& Buf, int16_t Inlen, con
         return result::Success;  // no key contacted
     return UnderKeySemaphore([&] {
         return WalkChunks(Inlen, kApiParamChunkSize, [&](int32_t offset, int32_t m) {
-            return SetApiParamChunk(InPath,
-                                    std::span<const uint8_t>(Buf).subspan(static_cast<size_t>(offset), static_cast<size_t>(m)));
+            return SetApiParamChunk(
+                InPath, std::span<const uint8_t>(Buf).subspan(static_cast<size_t>(offset), static_cast<size_t>(m)));
         });
     });
 }
@@ -99,7 +99,8 @@ ResultCode Lumo::GetApiParam(std::vector<uint8_t>& OutBuf, const std::string& In
             // A failed piece is copied too, but only as far as OutBuf reaches: its
             // failure is the result, not a block too large.
             const size_t fits = at < OutBuf.size() ? std::min(count, OutBuf.size() - at) : 0;
-            std::copy_n(answer.begin() + 3, fits, OutBuf.begin() + static_cast<std::ptrdiff_t>(std::min(at, OutBuf.size())));
+            std::copy_n(answer.begin() + 3, fits,
+                        OutBuf.begin() + static_cast<std::ptrdiff_t>(std::min(at, OutBuf.size())));
             if (code != result::Success || len != 0)
                 return code;
         }

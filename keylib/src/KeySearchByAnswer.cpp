@@ -11,8 +11,7 @@ constexpr int kLastKeyIndex = 256;
 
 using RegisterWrite = ResultCode (*)(int32_t value, const std::string& KeyPath);
 
-ResultCode FindKeyAnswering(RegisterWrite write, int16_t start, int32_t in_data, int32_t verf_data,
-                            std::string& path)
+ResultCode FindKeyAnswering(RegisterWrite write, int16_t start, int32_t in_data, int32_t verf_data, std::string& path)
 {
     if (start > kLastKeyIndex)
         return result::NoKey;

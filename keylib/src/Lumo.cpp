@@ -1,11 +1,11 @@
 #include <keylib/Lumo.h>
 
-#include "src/ByteBlocks.h"
 #include "core/HexText.h"
-#include "src/IdentityCommands.h"
-#include <keylib/KeyAccess.h>
 #include "core/KeySemaphore.h"
+#include "src/ByteBlocks.h"
+#include "src/IdentityCommands.h"
 #include "src/ProduceDate.h"
+#include <keylib/KeyAccess.h>
 
 #include <algorithm>
 
@@ -21,10 +21,7 @@ ResultCode Lumo::GetID(int32_t& id_1, int32_t& id_2, const std::string& Path)
     return UnderKeySemaphore([&] { return ReadIds(Path, id_1, id_2); });
 }
 
-ResultCode Lumo::FindPort(int16_t start, std::string& OutPath)
-{
-    return keylib::FindPort(start, OutPath);
-}
+ResultCode Lumo::FindPort(int16_t start, std::string& OutPath) { return keylib::FindPort(start, OutPath); }
 
 ResultCode Lumo::ReSet(const std::string& Path)
 {
@@ -69,19 +66,13 @@ ResultCode Lumo::GetProduceDate(std::string& PDate, const std::string& Path)
     return code;
 }
 
-std::string Lumo::SnToProduceDate(const std::string& InSn) const
-{
-    return keylib::SnToProduceDate(InSn);
-}
+std::string Lumo::SnToProduceDate(const std::string& InSn) const { return keylib::SnToProduceDate(InSn); }
 
 void Lumo::memset(std::vector<uint8_t>& Buf, int16_t pos, uint8_t val, int16_t size) const
 {
     FillBytes(Buf, pos, val, size);
 }
 
-std::string Lumo::StringFromBuffer(const std::string& Buffer) const
-{
-    return TextBeforeNul(Buffer);
-}
+std::string Lumo::StringFromBuffer(const std::string& Buffer) const { return TextBeforeNul(Buffer); }
 
 }  // namespace keylib

@@ -1,8 +1,8 @@
 // The large EEPROM's methods.
 #include <keylib/Lumo.h>
 
-#include "src/EpromCommands.h"
 #include "core/KeySemaphore.h"
+#include "src/EpromCommands.h"
 
 #include <stdexcept>
 

@@ -34,16 +34,10 @@ MemoryReport MemoryRequest(uint8_t command, uint8_t byte2, uint8_t byte3, uint8_
 }
 
 // The low address byte of the single-byte commands: the address, or address - 256 from 256 on.
-uint8_t LowByte(int16_t address)
-{
-    return static_cast<uint8_t>(address >= 256 ? address - 256 : address);
-}
+uint8_t LowByte(int16_t address) { return static_cast<uint8_t>(address >= 256 ? address - 256 : address); }
 
 // Request byte 2 of the block commands: (address >> 8) * 2.
-uint8_t BlockPage(int16_t address)
-{
-    return static_cast<uint8_t>((address >> 8) * 2);
-}
+uint8_t BlockPage(int16_t address) { return static_cast<uint8_t>((address >> 8) * 2); }
 
 void CheckElements(size_t size, int32_t start, int16_t length)
 {

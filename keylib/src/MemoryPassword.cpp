@@ -9,10 +9,7 @@ namespace {
 
 constexpr int32_t kPasswordDigits = 8;
 
-bool StartsCharacter(char byte)
-{
-    return (static_cast<unsigned char>(byte) & 0xC0u) != 0x80u;
-}
+bool StartsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0u) != 0x80u; }
 
 // The byte offset where character `index` (from 0) of a UTF-8 text begins; the text's size past its end.
 size_t CharacterOffset(std::string_view text, int32_t index)

@@ -13,15 +13,9 @@ constexpr int16_t kSmallestBlockSize = 100;
 
 }  // namespace
 
-int16_t ReadPieceLength(int16_t blockSize)
-{
-    return blockSize < kSmallestBlockSize ? kShortReportPiece : blockSize;
-}
+int16_t ReadPieceLength(int16_t blockSize) { return blockSize < kSmallestBlockSize ? kShortReportPiece : blockSize; }
 
-int16_t WritePieceLength(int16_t readPiece)
-{
-    return static_cast<int16_t>(readPiece - 8);
-}
+int16_t WritePieceLength(int16_t readPiece) { return static_cast<int16_t>(readPiece - 8); }
 
 ResultCode ProbeReadPiece(const std::string& Path, int16_t& readPiece)
 {

@@ -2,8 +2,8 @@
 
 #include "core/HexText.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <vector>
 

@@ -92,8 +92,8 @@ ResultCode ReadRegister(int32_t& value, const std::string& KeyPath)
 {
     RegisterBytes bytes{};
     const ResultCode code = ReadRegisterRaw(bytes, KeyPath);
-    const uint32_t pattern = uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
-                             (uint32_t{bytes[3]} << 24);
+    const uint32_t pattern =
+        uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24);
     value = static_cast<int32_t>(pattern);
     return code;
 }

@@ -32,14 +32,12 @@ ResultCode Exchange(const std::string& Path, const Sm2Buffer& request, int16_t n
     return result::Success;
 }
 
-template <size_t N>
-void PutField(Sm2Buffer& request, size_t at, const std::array<uint8_t, N>& field)
+template <size_t N> void PutField(Sm2Buffer& request, size_t at, const std::array<uint8_t, N>& field)
 {
     std::copy(field.begin(), field.end(), request.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-template <size_t N>
-void TakeField(const Sm2Buffer& answer, size_t at, std::array<uint8_t, N>& field)
+template <size_t N> void TakeField(const Sm2Buffer& answer, size_t at, std::array<uint8_t, N>& field)
 {
     std::copy_n(answer.begin() + static_cast<std::ptrdiff_t>(at), N, field.begin());
 }
@@ -230,7 +228,9 @@ ResultCode EncryptChunks(const std::string& Path, std::span<const uint8_t> in, i
 {
     return WalkChunks(
         in, count, out, kSm2PlainChunk, kSm2CipherChunk, [](size_t m) { return m + kSm2CipherOverhead; },
-        [&](std::span<const uint8_t> plain, std::span<uint8_t> cipher) { return Sm2EncryptChunk(Path, plain, cipher); });
+        [&](std::span<const uint8_t> plain, std::span<uint8_t> cipher) {
+            return Sm2EncryptChunk(Path, plain, cipher);
+        });
 }
 
 ResultCode DecryptChunks(const std::string& Path, const Sm2PinField& pin, std::span<const uint8_t> in, int32_t count,

@@ -33,8 +33,7 @@ inline constexpr int32_t kSm2CipherChunk = kSm2PlainChunk + kSm2CipherOverhead;
 inline constexpr int32_t kSm2MostChunks = 145;
 
 // The ANSI bytes of a text, cut at the field's size and zero-filled.
-template <size_t N>
-std::array<uint8_t, N> AnsiField(const std::string& text)
+template <size_t N> std::array<uint8_t, N> AnsiField(const std::string& text)
 {
     const std::string ansi = platform::ansi::ToAnsi(text);
     std::array<uint8_t, N> field{};

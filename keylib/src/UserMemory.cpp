@@ -5,8 +5,8 @@
 // each byte under a hold of its own.
 #include <keylib/Lumo.h>
 
-#include "src/ByteBlocks.h"
 #include "core/KeySemaphore.h"
+#include "src/ByteBlocks.h"
 #include "src/MemoryCommands.h"
 #include "src/MemoryPassword.h"
 #include "src/MemoryPieces.h"
@@ -29,10 +29,7 @@ void RequireElements(size_t size, int64_t nlen)
         throw std::out_of_range("byte array shorter than nlen");
 }
 
-std::span<uint8_t> Bytes(std::string& text)
-{
-    return {reinterpret_cast<uint8_t*>(text.data()), text.size()};
-}
+std::span<uint8_t> Bytes(std::string& text) { return {reinterpret_cast<uint8_t*>(text.data()), text.size()}; }
 
 std::span<const uint8_t> Bytes(const std::string& text)
 {
@@ -40,16 +37,10 @@ std::span<const uint8_t> Bytes(const std::string& text)
 }
 
 // The text's ANSI bytes up to its first NUL; no NUL is written.
-std::string AnsiBytes(const std::string& text)
-{
-    return platform::ansi::ToAnsi(TextBeforeNul(text));
-}
+std::string AnsiBytes(const std::string& text) { return platform::ansi::ToAnsi(TextBeforeNul(text)); }
 
 // The text of nlen bytes read back: decoded from ANSI and cut before the first NUL.
-std::string TextOf(const std::string& ansi)
-{
-    return TextBeforeNul(platform::ansi::FromAnsi(ansi));
-}
+std::string TextOf(const std::string& ansi) { return TextBeforeNul(platform::ansi::FromAnsi(ansi)); }
 
 ResultCode ReadBytesByteWise(Lumo& lumo, std::span<uint8_t> data, int32_t address, int32_t count,
                              const std::string& HKey, const std::string& LKey, const std::string& Path)

@@ -3,10 +3,7 @@
 namespace keylib {
 namespace {
 
-uint32_t ShiftCount(int32_t count)
-{
-    return static_cast<uint32_t>(((count % 32) + 32) % 32);
-}
+uint32_t ShiftCount(int32_t count) { return static_cast<uint32_t>(((count % 32) + 32) % 32); }
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // Finding keys among the HID devices, opening them by path, and what went over the wire.
 #include <keysim/testing/SimulatedKeys.h>
 
-#include <keylib/KeyAccess.h>
 #include "core/KeyPath.h"
+#include <keylib/KeyAccess.h>
 #include <keylib/Lumo.h>
 
 #include <gtest/gtest.h>

@@ -147,7 +147,8 @@ TEST(FindLumo, CountsTheKeysThatAcceptTheCodeAndClosesEveryKeyTried)
     };
     for (const FindCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SimulatedKeys sim(3, c.thirdAccepts ? keysim::testing::Adjust(FirstAndThirdShareACode) : keysim::testing::Adjust());
+        SimulatedKeys sim(3, c.thirdAccepts ? keysim::testing::Adjust(FirstAndThirdShareACode)
+                                            : keysim::testing::Adjust());
         Lumo lumo;
         std::string path;
         EXPECT_EQ(lumo.FindLumo(c.pos, CodeOf(sim.KeyState(0)), path), c.expected);
@@ -268,8 +269,8 @@ TEST(DownLoadBinFile, ReadsTheFileWholeAndDownloadsIt)
         const std::string path = folder.File("程序.bin");
         const std::vector<uint8_t> bin = Pattern(c.size > 0 ? static_cast<size_t>(c.size) : 0);
         if (c.size >= 0)
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bin.data()),
-                                                        static_cast<std::streamsize>(bin.size()));
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bin.data()), static_cast<std::streamsize>(bin.size()));
         SimulatedKeys sim(1, OpenFirstKey);
         Lumo lumo;
         EXPECT_EQ(lumo.DownLoadBinFile(true, path, ""), c.expected);

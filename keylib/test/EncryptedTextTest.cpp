@@ -84,9 +84,9 @@ TEST(EncryptedText, FailingTransformStopsTheWalk)
     EXPECT_EQ(EncodeEncryptedText(std::string(20, 'a'), failSecond, hex), -20);
     EXPECT_EQ(calls, 2);
     ASSERT_EQ(hex.size(), 42u);
-    EXPECT_EQ(hex.substr(0, 16), "9E9E9E9E9E9E9E9E");     // first block transformed
-    EXPECT_EQ(hex.substr(16, 16), "9961616161616161");    // the failing block as the transform left it
-    EXPECT_EQ(hex.substr(32), "6161616100");              // the rest as in the source
+    EXPECT_EQ(hex.substr(0, 16), "9E9E9E9E9E9E9E9E");   // first block transformed
+    EXPECT_EQ(hex.substr(16, 16), "9961616161616161");  // the failing block as the transform left it
+    EXPECT_EQ(hex.substr(32), "6161616100");            // the rest as in the source
 }
 
 TEST(EncryptedText, DecodingWithoutNulKeepsAllBytes)

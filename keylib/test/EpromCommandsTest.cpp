@@ -31,10 +31,7 @@ std::vector<uint8_t> Pattern(size_t count, uint8_t seed)
 }
 
 // Request bytes 5-22 with the factory password.
-std::vector<uint8_t> FactoryFields()
-{
-    return Concat({Fill(8, 'F'), Bytes("00"), Fill(8, 'F'), Bytes("00")});
-}
+std::vector<uint8_t> FactoryFields() { return Concat({Fill(8, 'F'), Bytes("00"), Fill(8, 'F'), Bytes("00")}); }
 
 void ExpectZerosFrom(const std::vector<uint8_t>& report, size_t from)
 {
@@ -59,8 +56,8 @@ TEST(WriteEprom, ChunksOf232AtTheirAddressesAndReadsBack)
     ASSERT_EQ(requests.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         const Chunk& c = chunks[i];
-        const std::vector<uint8_t> head = Concat({Bytes("02 8D " + c.address), {static_cast<uint8_t>(c.m)},
-                                                  FactoryFields(), Slice(data, c.offset, c.m)});
+        const std::vector<uint8_t> head = Concat(
+            {Bytes("02 8D " + c.address), {static_cast<uint8_t>(c.m)}, FactoryFields(), Slice(data, c.offset, c.m)});
         EXPECT_EQ(Slice(requests[i], 0, head.size()), head) << "chunk " << i;
         ExpectZerosFrom(requests[i], c.m + 23);  // n = m + 22
     }

@@ -55,8 +55,9 @@ struct IntCase {
 
 TEST(HexToInt, DigitTable)
 {
-    const IntCase cases[] = {{"ff", 255}, {"FF", 255}, {"0FF", 255}, {"G1", 1},          {"", 0},
-                             {"2F1", 753}, {"7FFFFFF", 0x7FFFFFF}, {"年1", 1}, {"-1", 1}, {"zz", 0}};
+    const IntCase cases[] = {{"ff", 255}, {"FF", 255},  {"0FF", 255},           {"G1", 1},
+                             {"", 0},     {"2F1", 753}, {"7FFFFFF", 0x7FFFFFF}, {"年1", 1},
+                             {"-1", 1},   {"zz", 0}};
     for (const IntCase& c : cases)
         EXPECT_EQ(HexToInt(c.text), c.value) << c.text;
 }

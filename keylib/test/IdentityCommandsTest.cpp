@@ -19,7 +19,8 @@ using keysim::testing::SimulatedKeys;
 
 std::vector<uint8_t> Head(const std::vector<uint8_t>& report, size_t count)
 {
-    return std::vector<uint8_t>(report.begin(), report.begin() + static_cast<std::ptrdiff_t>(std::min(count, report.size())));
+    return std::vector<uint8_t>(report.begin(),
+                                report.begin() + static_cast<std::ptrdiff_t>(std::min(count, report.size())));
 }
 
 struct WireCase {

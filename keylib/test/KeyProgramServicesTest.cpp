@@ -102,8 +102,9 @@ TEST(Variables, PositionPast32767GoesOutAsItsLow16Bits)
 TEST(GetVar, FailingSecondChunkKeepsTheFirstZeroesItsOwnAndAsksNoMore)
 {
     // Three exchanges (the first chunk and the second's request), then the key is gone.
-    SimulatedKeys sim(1, [](keysim::ServerConfig& config) { config.keys[0].program.variables = Pattern(1024, 5); },
-                      "0 unplug_after 3\n");
+    SimulatedKeys sim(
+        1, [](keysim::ServerConfig& config) { config.keys[0].program.variables = Pattern(1024, 5); },
+        "0 unplug_after 3\n");
     Lumo lumo;
     std::vector<uint8_t> out(600, 0xEE);
     EXPECT_EQ(lumo.GetVar(out, 0, 600, ""), result::ReceiveFailed);
@@ -125,7 +126,7 @@ TEST(Variables, ShortArrayOrNoLength)
     EXPECT_EQ(lumo.SetVar(nine, 0, 0, ""), result::Success);
     EXPECT_EQ(lumo.GetVar(nine, 0, -1, ""), result::Success);
     EXPECT_EQ(lumo.SetApiParam(nine, 0, ""), result::Success);
-    EXPECT_TRUE(sim.Trace("open").empty());  // no key contacted
+    EXPECT_TRUE(sim.Trace("open").empty());                   // no key contacted
     EXPECT_EQ(lumo.SetVar(nine, 0, 9, ""), result::Success);  // "ex_sim" was not left held
 }
 

@@ -13,7 +13,13 @@ TEST(KeySemaphore, SemaphoreThatCannotBeHadGivesNoKeyAndRunsNothing)
 {
     const std::string unusable(400, 'x');  // longer than any name the system can create
     bool ran = false;
-    EXPECT_EQ(UnderKeySemaphore([&] { ran = true; return result::Success; }, unusable.c_str()), result::NoKey);
+    EXPECT_EQ(UnderKeySemaphore(
+                  [&] {
+                      ran = true;
+                      return result::Success;
+                  },
+                  unusable.c_str()),
+              result::NoKey);
     EXPECT_FALSE(ran);
 }
 
@@ -24,11 +30,13 @@ TEST(KeySemaphore, HoldsExcludeEachOtherAndEndOnEveryPath)
     std::atomic<int> most{0};
     auto work = [&] {
         for (int i = 0; i < 50; ++i) {
-            UnderKeySemaphore([&] {
-                most = std::max(most.load(), ++inside);
-                --inside;
-                return result::Success;
-            }, name.c_str());
+            UnderKeySemaphore(
+                [&] {
+                    most = std::max(most.load(), ++inside);
+                    --inside;
+                    return result::Success;
+                },
+                name.c_str());
         }
     };
     std::thread a(work);

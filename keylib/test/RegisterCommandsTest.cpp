@@ -28,7 +28,8 @@ using keysim::testing::Slice;
 // What the simulated key number `device` puts into its register for a write.
 int32_t AnswerOf(const SimulatedKeys& sim, int device, uint8_t command, int32_t value)
 {
-    return static_cast<int32_t>(keysim::RegisterAnswer(sim.KeyState(device).chipId, command, static_cast<uint32_t>(value)));
+    return static_cast<int32_t>(
+        keysim::RegisterAnswer(sim.KeyState(device).chipId, command, static_cast<uint32_t>(value)));
 }
 
 int32_t LittleEndian(const std::vector<uint8_t>& bytes)
@@ -97,21 +98,20 @@ TEST_P(RegisterWrite, SendsTheValueLittleEndianAndReadsWithoutARequest)
 
 INSTANTIATE_TEST_SUITE_P(
     Methods, RegisterWrite,
-    testing::Values(
-        WriteCase{"sWrite", 0x03, 0x12345678, "03 78 56 34 12",
-                  [](Lumo& l, int32_t v, int32_t*) { return l.sWrite(v, ""); }},
-        WriteCase{"sWriteMinusOne", 0x03, -1, "03 FF FF FF FF",
-                  [](Lumo& l, int32_t v, int32_t*) { return l.sWrite(v, ""); }},
-        WriteCase{"sWrite_2", 0x04, INT32_MIN, "04 00 00 00 80",
-                  [](Lumo& l, int32_t v, int32_t*) { return l.sWrite_2(v, ""); }},
-        WriteCase{"sWriteEx", 0x03, -2, "03 FE FF FF FF",
-                  [](Lumo& l, int32_t v, int32_t* out) { return l.sWriteEx(v, *out, ""); }},
-        WriteCase{"sWrite_2Ex", 0x04, 1, "04 01 00 00 00",
-                  [](Lumo& l, int32_t v, int32_t* out) { return l.sWrite_2Ex(v, *out, ""); }},
-        WriteCase{"sWriteEx_New", 0x0A, 0x7FFFFFFF, "0A FF FF FF 7F",
-                  [](Lumo& l, int32_t v, int32_t* out) { return l.sWriteEx_New(v, *out, ""); }},
-        WriteCase{"sWrite_2Ex_New", 0x0B, 0, "0B 00 00 00 00",
-                  [](Lumo& l, int32_t v, int32_t* out) { return l.sWrite_2Ex_New(v, *out, ""); }}),
+    testing::Values(WriteCase{"sWrite", 0x03, 0x12345678, "03 78 56 34 12",
+                              [](Lumo& l, int32_t v, int32_t*) { return l.sWrite(v, ""); }},
+                    WriteCase{"sWriteMinusOne", 0x03, -1, "03 FF FF FF FF",
+                              [](Lumo& l, int32_t v, int32_t*) { return l.sWrite(v, ""); }},
+                    WriteCase{"sWrite_2", 0x04, INT32_MIN, "04 00 00 00 80",
+                              [](Lumo& l, int32_t v, int32_t*) { return l.sWrite_2(v, ""); }},
+                    WriteCase{"sWriteEx", 0x03, -2, "03 FE FF FF FF",
+                              [](Lumo& l, int32_t v, int32_t* out) { return l.sWriteEx(v, *out, ""); }},
+                    WriteCase{"sWrite_2Ex", 0x04, 1, "04 01 00 00 00",
+                              [](Lumo& l, int32_t v, int32_t* out) { return l.sWrite_2Ex(v, *out, ""); }},
+                    WriteCase{"sWriteEx_New", 0x0A, 0x7FFFFFFF, "0A FF FF FF 7F",
+                              [](Lumo& l, int32_t v, int32_t* out) { return l.sWriteEx_New(v, *out, ""); }},
+                    WriteCase{"sWrite_2Ex_New", 0x0B, 0, "0B 00 00 00 00",
+                              [](Lumo& l, int32_t v, int32_t* out) { return l.sWrite_2Ex_New(v, *out, ""); }}),
     [](const testing::TestParamInfo<WriteCase>& param) { return std::string(param.param.name); });
 
 TEST(sRead, RegisterOfAllOnesReadsMinusOneWithNoRequest)
@@ -153,8 +153,9 @@ TEST(sWriteEx, FailuresKeepOrZeroTheValueAsTheyShould)
 
 TEST(sRead, FailedReadGivesZero)
 {
-    SimulatedKeys sim(1, [](keysim::ServerConfig& config) { config.keys[0].registerEprom.keyRegister = 9; },
-                      "0 get_feature error 31\n");
+    SimulatedKeys sim(
+        1, [](keysim::ServerConfig& config) { config.keys[0].registerEprom.keyRegister = 9; },
+        "0 get_feature error 31\n");
     Lumo lumo;
     int32_t value = 777;
     EXPECT_EQ(lumo.sRead(value, ""), result::SendFailed);
@@ -253,8 +254,9 @@ TEST(FindPort_2, StartPastTheOnlyMatchFindsNothing)
 TEST(FindPort_2, KeyWhoseReadFailsIsSkipped)
 {
     // Two keys with one chip ID answer alike; the first one's read fails.
-    SimulatedKeys sim(2, [](keysim::ServerConfig& config) { config.keys[1].chipId = config.keys[0].chipId; },
-                      "0 get_feature error 31\n");
+    SimulatedKeys sim(
+        2, [](keysim::ServerConfig& config) { config.keys[1].chipId = config.keys[0].chipId; },
+        "0 get_feature error 31\n");
     Lumo lumo;
     std::string path;
     EXPECT_EQ(lumo.FindPort_2(0, 3, AnswerOf(sim, 0, 0x03, 3), path), result::Success);

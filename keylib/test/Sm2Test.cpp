@@ -27,12 +27,11 @@ using keysim::testing::Slice;
 const std::string kExamplePrivate = "3945208F7B2144B13F36E38AC6D39F95889393692860B51A42FB81EF4DF7C5B8";
 const std::string kExampleX = "09F9DF311E5421A150DD7D161E4BC5C672179FAD1833FC076BB08FF356F35020";
 const std::string kExampleY = "CCEA490CE26775A52DC6EA718CC1AA600AED05FBF35E084A6632F6072DA9AD13";
-const std::string kExampleCipher =
-    "04"
-    "04EBFC718E8D1798620432268E77FEB6415E2EDE0E073C0F4F640ECD2E149A73"
-    "E858F9D81E5430A57B36DAAB8F950A3C64E6EE6A63094D99283AFF767E124DF0"
-    "59983C18F809E262923C53AEC295D30383B54E39D609D160AFCB1908D0BD8766"
-    "21886CA989CA9C7D58087307CA93092D651EFA";
+const std::string kExampleCipher = "04"
+                                   "04EBFC718E8D1798620432268E77FEB6415E2EDE0E073C0F4F640ECD2E149A73"
+                                   "E858F9D81E5430A57B36DAAB8F950A3C64E6EE6A63094D99283AFF767E124DF0"
+                                   "59983C18F809E262923C53AEC295D30383B54E39D609D160AFCB1908D0BD8766"
+                                   "21886CA989CA9C7D58087307CA93092D651EFA";
 const std::string kExampleMessage = "encryption standard";
 
 std::vector<uint8_t> FromHex(const std::string& hex)
@@ -43,8 +42,7 @@ std::vector<uint8_t> FromHex(const std::string& hex)
     return bytes;
 }
 
-template <size_t N>
-std::array<uint8_t, N> ArrayFromHex(const std::string& hex)
+template <size_t N> std::array<uint8_t, N> ArrayFromHex(const std::string& hex)
 {
     std::array<uint8_t, N> array{};
     const std::vector<uint8_t> bytes = FromHex(hex);
@@ -70,7 +68,10 @@ std::vector<uint8_t> Pattern(size_t count)
     return bytes;
 }
 
-std::vector<uint8_t> PinField(const std::string& pin) { return Concat({std::vector<uint8_t>(pin.begin(), pin.end()), Fill(16 - pin.size(), 0)}); }
+std::vector<uint8_t> PinField(const std::string& pin)
+{
+    return Concat({std::vector<uint8_t>(pin.begin(), pin.end()), Fill(16 - pin.size(), 0)});
+}
 
 TEST(Sm2Buffers, RoundTripInChunksOf128And225)
 {
@@ -101,8 +102,9 @@ TEST(Sm2Buffers, RoundTripInChunksOf128And225)
         ASSERT_EQ(all.size(), 2 * chunks);
         for (size_t c = 0; c < chunks; ++c) {
             const size_t m = std::min<size_t>(225, cipherLength - 225 * c);
-            EXPECT_EQ(Slice(all[chunks + c], 0, 19 + m),
-                      Concat({Bytes("02 35"), PinField("123456"), {static_cast<uint8_t>(m)}, Slice(cipher, 225 * c, m)}));
+            EXPECT_EQ(
+                Slice(all[chunks + c], 0, 19 + m),
+                Concat({Bytes("02 35"), PinField("123456"), {static_cast<uint8_t>(m)}, Slice(cipher, 225 * c, m)}));
         }
         sim.Stop();
         EXPECT_EQ(sim.Trace("open", 0).size(), 2 * chunks);  // the key opened and closed per chunk
@@ -132,7 +134,10 @@ TEST(Sm2Strings, TextsComeBackWithTheirNulLast)
         std::string text;
         size_t ansiBytes;
     };
-    const Case cases[] = {{"", 0}, {"密钥 Lumo 测试", 14}, {std::string(127, 'a'), 127}, {std::string(100, 'z') + "中文" + std::string(200, 'q'), 304}};
+    const Case cases[] = {{"", 0},
+                          {"密钥 Lumo 测试", 14},
+                          {std::string(127, 'a'), 127},
+                          {std::string(100, 'z') + "中文" + std::string(200, 'q'), 304}};
     for (const Case& c : cases) {
         std::string cipher;
         ASSERT_EQ(lumo.SM2_EncString(c.text, cipher, ""), result::Success);
@@ -144,7 +149,8 @@ TEST(Sm2Strings, TextsComeBackWithTheirNulLast)
     }
     // The text's GBK bytes and the NUL went out.
     const auto requests = sim.Requests(0);
-    EXPECT_EQ(Slice(requests.at(3), 0, 19), Concat({Bytes("02 34 0F C3 DC D4 BF 20 4C 75 6D 6F 20 B2 E2 CA D4 00"), {0}}));
+    EXPECT_EQ(Slice(requests.at(3), 0, 19),
+              Concat({Bytes("02 34 0F C3 DC D4 BF 20 4C 75 6D 6F 20 B2 E2 CA D4 00"), {0}}));
 }
 
 TEST(Sm2Strings, TheStandardsExampleDecrypts)
@@ -236,12 +242,20 @@ TEST(Sm2Status, TestedInTheirOrder)
         return [pin](Lumo& l) { return l.SM2_DecBuf(exampleCipher, plainOut, 116, pin, ""); };
     };
     const StatusCase cases[] = {
-        {"37 refused", "0 status 1 command 37\n", [](Lumo& l) { std::string a, b, c; return l.QZ_GenKeyPair(a, b, c, ""); },
+        {"37 refused", "0 status 1 command 37\n",
+         [](Lumo& l) {
+             std::string a, b, c;
+             return l.QZ_GenKeyPair(a, b, c, "");
+         },
          result::KeyPairRefused},
         {"32 refused", "0 status 1 command 32\n",
          [](Lumo& l) { return l.Set_SM2_KeyPair(kExamplePrivate, kExampleX, kExampleY, "", ""); }, result::BadStatus},
         {"33 refused", "0 status 1 command 33\n",
-         [](Lumo& l) { std::string a, b, c; return l.Get_SM2_PubKey(a, b, c, ""); }, result::BadStatus},
+         [](Lumo& l) {
+             std::string a, b, c;
+             return l.Get_SM2_PubKey(a, b, c, "");
+         },
+         result::BadStatus},
         {"34 status", "0 status 257 command 34\n", [](Lumo& l) { return l.SM2_EncString("x", text, ""); },
          result::BadStatus},
         {"34 flag", "0 status 32 command 34\n", [](Lumo& l) { return l.SM2_EncString("x", text, ""); },
@@ -257,7 +271,11 @@ TEST(Sm2Status, TestedInTheirOrder)
         {"send failed", "0 set_feature error 31 command 34\n", [](Lumo& l) { return l.SM2_EncString("x", text, ""); },
          result::SendFailed},
         {"receive failed", "0 get_feature error 31 command 33\n",
-         [](Lumo& l) { std::string a, b, c; return l.Get_SM2_PubKey(a, b, c, ""); }, result::ReceiveFailed},
+         [](Lumo& l) {
+             std::string a, b, c;
+             return l.Get_SM2_PubKey(a, b, c, "");
+         },
+         result::ReceiveFailed},
     };
     for (const StatusCase& c : cases) {
         SimulatedKeys sim(1, ExamplePair(), c.scenario);

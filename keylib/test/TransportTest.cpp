@@ -3,9 +3,9 @@
 #include <keysim/testing/SimulatedKeys.h>
 
 #include "core/FeatureReports.h"
+#include "src/Transact.h"
 #include <keylib/KeyAccess.h>
 #include <keylib/Lumo.h>
-#include "src/Transact.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,8 @@ TEST(Reports, RequestThatDoesNotFitTheReportIsRefused)
     }
     for (const int reportLength : {18, 64, 200}) {
         SCOPED_TRACE(reportLength);
-        SimulatedKeys sim(1, [&](keysim::ServerConfig& config) { config.reportLength = static_cast<uint32_t>(reportLength); });
+        SimulatedKeys sim(
+            1, [&](keysim::ServerConfig& config) { config.reportLength = static_cast<uint32_t>(reportLength); });
         Request request{};
         request.fill(0x5A);
         request[1] = 0x88;
@@ -71,12 +72,9 @@ TEST(Reports, AnswerShorterThanTheCommandReadsFails)
         ResultCode expected;
     };
     const Case cases[] = {
-        {"0 short 0\n", false, result::ReceiveFailed},
-        {"0 short 1\n", false, result::ReceiveFailed},
-        {"0 short 2\n0 status 7 command 88\n", false, 7},
-        {"0 short 16\n", true, result::SendFailed},
-        {"0 short 17\n", true, result::Success},
-        {"0 report_length 8\n", true, result::SendFailed},
+        {"0 short 0\n", false, result::ReceiveFailed},    {"0 short 1\n", false, result::ReceiveFailed},
+        {"0 short 2\n0 status 7 command 88\n", false, 7}, {"0 short 16\n", true, result::SendFailed},
+        {"0 short 17\n", true, result::Success},          {"0 report_length 8\n", true, result::SendFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
@@ -162,8 +160,8 @@ TEST(Transact, FaultsGiveTheirResultAndLeaveNoDeviceOpen)
          result::SendFailed, 1, 1, 2},
         {"other send error", "0 set_feature error 31\n", result::SendFailed, 0, 0, 1},
         // One request, its answer read after three time-outs: three time-outs and the status.
-        {"three receive time-outs", "0 get_feature error 121 count 3\n0 status 0 command 88\n", result::Success,
-         1, 1, 4},
+        {"three receive time-outs", "0 get_feature error 121 count 3\n0 status 0 command 88\n", result::Success, 1, 1,
+         4},
         // The simulated key times out at once, so the attempt count is what bounds the wait.
         {"receive never stops timing out", "0 get_feature error 121 count *\n", result::ReceiveFailed, 1, 0,
          static_cast<size_t>(kMaxTimedOutReceives)},

@@ -98,8 +98,8 @@ int main(int argc, char** argv)
                               : error == ERROR_SHARING_VIOLATION ? "held exclusively by another program"
                                                                  : "cannot be opened";
             if (ids)
-                std::printf("%-48s %04X   %04X    -       %s (%s, error %u)\n", path.c_str(), ids->vendor,
-                            ids->product, KeyWord(ids->vendor, ids->product), why, error);
+                std::printf("%-48s %04X   %04X    -       %s (%s, error %u)\n", path.c_str(), ids->vendor, ids->product,
+                            KeyWord(ids->vendor, ids->product), why, error);
             else
                 std::printf("%-48s -      -       -       unknown (%s, error %u)\n", path.c_str(), why, error);
             if (error == ERROR_ACCESS_DENIED && (isKey || !ids))
@@ -136,10 +136,11 @@ int main(int argc, char** argv)
                     platform::SemaphoreLockFile("ex_sim").c_str(), error);
     }
     if (permissionMissing)
-        std::printf("A device could not be opened for lack of permission: install the udev rule %s\n"
-                    "(packaging/ in the source tree; sudo cmake --install puts it into /etc/udev/rules.d):\n"
-                    "  sudo cp packaging/%s /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger\n"
-                    "then unplug and replug the key.\n",
-                    kUdevRule, kUdevRule);
+        std::printf(
+            "A device could not be opened for lack of permission: install the udev rule %s\n"
+            "(packaging/ in the source tree; sudo cmake --install puts it into /etc/udev/rules.d):\n"
+            "  sudo cp packaging/%s /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger\n"
+            "then unplug and replug the key.\n",
+            kUdevRule, kUdevRule);
     return 0;
 }

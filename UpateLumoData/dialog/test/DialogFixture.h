@@ -64,7 +64,8 @@ public:
 
     // Writes an update file made for the key as it is now (binSize >= 0x8000: no BIN),
     // changed as the test says; content_ keeps what was written.
-    std::string WriteFileFor(int key, size_t binSize, const std::function<void(updater::test::UpdateFileContent&)>& change = {},
+    std::string WriteFileFor(int key, size_t binSize,
+                             const std::function<void(updater::test::UpdateFileContent&)>& change = {},
                              const std::string& name = "update.dat")
     {
         content_ = updater::test::ContentForKey(Key(key), binSize, static_cast<uint32_t>(key + 7));

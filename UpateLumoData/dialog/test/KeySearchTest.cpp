@@ -30,11 +30,11 @@ TEST(SameTextNoCase, FoldsAsciiLettersOnly)
         {"", "", true},
         {"ABC", "ABCD", false},
         {"ABCD", "ABC", false},
-        {"@[", "`{", false},                  // neighbours of the letters are not folded
-        {"\xB0\x41", "\xB0\x41", true},       // one GBK character
-        {"\xB0\x41", "\xB0\x61", false},      // its trail byte is never folded
+        {"@[", "`{", false},              // neighbours of the letters are not folded
+        {"\xB0\x41", "\xB0\x41", true},   // one GBK character
+        {"\xB0\x41", "\xB0\x61", false},  // its trail byte is never folded
         {"x\xB0\x41y", "X\xB0\x41Y", true},
-        {"A\xB0", "a\xB0", true},             // a lead byte at the end stands alone
+        {"A\xB0", "a\xB0", true},  // a lead byte at the end stands alone
         {"\xB0\x41", "\xB1\x41", false},
     };
     for (const Case& c : cases)
@@ -78,7 +78,8 @@ TEST_F(KeySearchTest, VisitsKeysInOrderUntilTheChipIdMatchesInAnyCase)
 {
     Serve(3);
     std::string wanted = ChipIdOf(1);
-    std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(wanted.begin(), wanted.end(), wanted.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(c)); });
     ASSERT_NE(wanted, ChipIdOf(1));
     EXPECT_TRUE(FindKeyByChipId(lumo_, wanted, keyPath_));
     EXPECT_EQ(Path(), sim_->Server().DevicePath(1));
@@ -89,7 +90,8 @@ TEST_F(KeySearchTest, NoMatchingKeyReadsEveryKeyOnceAndLeavesNoPath)
 {
     Serve(2);
     std::memcpy(keyPath_, "stale", 6);
-    for (const std::string& wanted : {std::string("00112233445566778899AABBCCDDEEFF"), ChipIdOf(0) + "0", std::string()}) {
+    for (const std::string& wanted :
+         {std::string("00112233445566778899AABBCCDDEEFF"), ChipIdOf(0) + "0", std::string()}) {
         SCOPED_TRACE(wanted);
         EXPECT_FALSE(FindKeyByChipId(lumo_, wanted, keyPath_));
         EXPECT_EQ(Path(), "");

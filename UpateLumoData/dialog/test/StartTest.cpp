@@ -73,7 +73,8 @@ TEST_F(DialogTest, TheDialogIsBuiltFromItsTemplate)
         EXPECT_EQ(EditText(dialog, IDC_FILE), "");
         EXPECT_EQ(dialog.m_status.GetWindowText(), "提示：用于远程更新加密狗中的数据");
         const std::vector<QString> labels = uitest::LabelTexts(window);
-        EXPECT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("请选择要远程更新的数据文件：")), labels.end());
+        EXPECT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("请选择要远程更新的数据文件：")),
+                  labels.end());
         EXPECT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("加密狗芯片唯一ID：")), labels.end());
         // The status line is blue (COLORREF 0x00BBGGRR), the other controls keep their colours.
         EXPECT_EQ(dialog.ControlTextColor(IDC_STATUS), 0xFF0000u);
@@ -118,7 +119,8 @@ TEST_F(DialogTest, TheSystemMenuItemOpensTheAboutBox)
     Serve(1);
     CUpateLumoDataDlg dialog;
     uitest::ExpectTheSystemMenuItemOpensTheAboutBox(
-        dialog, {"关于 UpateLumoData(&A)...", "关于 UpateLumoData", "UpateLumoData，1.0 版"}, uitest::CloseAbout::ClickOk);
+        dialog, {"关于 UpateLumoData(&A)...", "关于 UpateLumoData", "UpateLumoData，1.0 版"},
+        uitest::CloseAbout::ClickOk);
     EXPECT_EQ(platform::ui::LoadString(platform::ui::IDS_ABOUTBOX), "关于 UpateLumoData(&A)...");
 }
 

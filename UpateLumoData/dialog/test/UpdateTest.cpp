@@ -224,8 +224,8 @@ TEST_F(DialogTest, TheUpdateReadsThePathTheEditShows)
 {
     Serve(1);
     const std::string good = WriteFileFor(0, 0x8000, {}, "good.dat");
-    const std::string bad =
-        WriteFileFor(0, 0x8000, [](updater::test::UpdateFileContent& c) { c.magic[13] = 'x'; }, "bad.dat");
+    const std::string bad = WriteFileFor(
+        0, 0x8000, [](updater::test::UpdateFileContent& c) { c.magic[13] = 'x'; }, "bad.dat");
     prompts_.ChooseNextFile(good);
     prompts_.AnswerNextMessageBox();
     prompts_.AnswerNextMessageBox();

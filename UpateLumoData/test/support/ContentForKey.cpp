@@ -10,8 +10,7 @@ namespace updater::test {
 
 namespace {
 
-template <size_t N>
-std::array<uint8_t, N> PatternArray(uint32_t seed)
+template <size_t N> std::array<uint8_t, N> PatternArray(uint32_t seed)
 {
     std::array<uint8_t, N> bytes{};
     const std::vector<uint8_t> pattern = PatternBytes(N, seed);

@@ -35,8 +35,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-template <size_t N>
-std::array<uint8_t, N> HexField(const std::string& option, const std::string& text)
+template <size_t N> std::array<uint8_t, N> HexField(const std::string& option, const std::string& text)
 {
     const auto bytes = keysim::ParseHex(text);
     if (!bytes || bytes->size() != N)

@@ -32,7 +32,8 @@ TEST_F(BinUpdateDialogTest, TheDialogOpensWithTheFieldsOfSettingIniAndTheFocusOn
         EXPECT_EQ(dialog.GetDlgItemText(IDC_BROWSE), "浏览...");
         EXPECT_EQ(dialog.GetDlgItemText(IDC_UPDATE), "更新");
         const std::vector<QString> labels = uitest::LabelTexts(window);
-        for (const QString& text : {QStringLiteral("请输入验证码，以核对正确的加密狗："), QStringLiteral("请选择要远程更新的BIN文件：")})
+        for (const QString& text :
+             {QStringLiteral("请输入验证码，以核对正确的加密狗："), QStringLiteral("请选择要远程更新的BIN文件：")})
             EXPECT_NE(std::find(labels.begin(), labels.end(), text), labels.end()) << text.toStdString();
         for (QPushButton* button : window->findChildren<QPushButton*>())
             EXPECT_FALSE(button->isDefault()) << "neither button is the default";

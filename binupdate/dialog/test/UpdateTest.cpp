@@ -42,20 +42,50 @@ TEST_F(BinUpdateDialogTest, AnUpdateThatCannotGoOnShowsItsMessageAndOpensNoKeyFo
 {
     const RefusalCase cases[] = {
         {"no key", 0, {}, "", [](BinUpdateDialogTest&) { return "0123456789ABCDEF"; }, "", kNoKey, {}},
-        {"two keys accept the code", 2, SameChipIdAsKey0, "", [](BinUpdateDialogTest& t) { return t.CodeOf(0); }, "",
-         kSeveralKeys, {{kOpen, kClose}, {kOpen, kClose}}},
+        {"two keys accept the code",
+         2,
+         SameChipIdAsKey0,
+         "",
+         [](BinUpdateDialogTest& t) { return t.CodeOf(0); },
+         "",
+         kSeveralKeys,
+         {{kOpen, kClose}, {kOpen, kClose}}},
         // OpenKey refuses a 17-character code on every key before sending it; each
         // search still closes every key it tried.
-        {"code of 17 characters", 2, {}, "", [](BinUpdateDialogTest& t) { return t.CodeOf(0) + "0"; }, "", kNoKey,
+        {"code of 17 characters",
+         2,
+         {},
+         "",
+         [](BinUpdateDialogTest& t) { return t.CodeOf(0) + "0"; },
+         "",
+         kNoKey,
          {{kClose, kClose}, {kClose, kClose}}},
         // An empty code is tried on every key, in both searches.
         {"empty code", 2, {}, "", [](BinUpdateDialogTest&) { return ""; }, "", kNoKey, {kSearches, kSearches}},
-        {"empty code a key accepts", 1, {}, kAcceptsAnyCode, [](BinUpdateDialogTest&) { return ""; }, "", "请输入检验码。",
+        {"empty code a key accepts",
+         1,
+         {},
+         kAcceptsAnyCode,
+         [](BinUpdateDialogTest&) { return ""; },
+         "",
+         "请输入检验码。",
          {kSearches}},
-        {"code of 5 characters a key accepts", 1, {}, kAcceptsAnyCode, [](BinUpdateDialogTest&) { return "12345"; }, "",
-         "请输入合法的检验码，检验码的长度为16个字符。", {kSearches}},
-        {"BIN path of one character", 1, {}, "", [](BinUpdateDialogTest& t) { return t.CodeOf(0); }, "a",
-         "请选择要更新的BIN文件。", {kSearches}},
+        {"code of 5 characters a key accepts",
+         1,
+         {},
+         kAcceptsAnyCode,
+         [](BinUpdateDialogTest&) { return "12345"; },
+         "",
+         "请输入合法的检验码，检验码的长度为16个字符。",
+         {kSearches}},
+        {"BIN path of one character",
+         1,
+         {},
+         "",
+         [](BinUpdateDialogTest& t) { return t.CodeOf(0); },
+         "a",
+         "请选择要更新的BIN文件。",
+         {kSearches}},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,9 +133,8 @@ TEST_F(BinUpdateDialogTest, TheOneKeyThatAcceptsTheCodeGetsTheBinAndItsLength)
     EXPECT_EQ(Commands(0), kSearches) << "the key that refuses the code is only tried";
 
     // 1000 bytes: blocks of 248, 248, 248, 248 and 8; then the length, low byte first.
-    EXPECT_EQ(Commands(1), Then({kOpen, kClose, kOpen, kClose, kOpen, kModel, kStart}, {kBlock, kBlock, kBlock, kBlock,
-                                                                                          kBlock, kFuncVer, kBinLength,
-                                                                                          kClose}));
+    EXPECT_EQ(Commands(1), Then({kOpen, kClose, kOpen, kClose, kOpen, kModel, kStart},
+                                {kBlock, kBlock, kBlock, kBlock, kBlock, kFuncVer, kBinLength, kClose}));
     const std::vector<Bytes> requests = sim_->Requests(1);
     EXPECT_EQ(keysim::testing::Slice(requests[requests.size() - 2], 1, 4), keysim::testing::Bytes("97 E8 03 00"));
     EXPECT_EQ(keysim::testing::Slice(requests[4], 2, 8), *keysim::ParseHex(code)) << "the key is opened with the code";
@@ -124,27 +153,52 @@ struct FailureCase {
 TEST_F(BinUpdateDialogTest, OnTheFoundKeyTheOpenAndTheDownloadReportTheirCodesAndAnOpenedKeyIsClosed)
 {
     const FailureCase cases[] = {
-        {"BIN too large for the model", "Lumo-2K", "", [](BinUpdateDialogTest& t) { return t.WriteBin(2049); },
-         "下载BIN文件时错误。,错误码是：-8002", {kOpen, kModel, kClose}, true},
-        {"BIN as large as the model allows", "Lumo-2K", "", [](BinUpdateDialogTest& t) { return t.WriteBin(2048); }, kUpdated,
-         Then({kOpen, kModel, kStart}, Then(Bytes(9, kBlock), {kFuncVer, kClose})), true},
-        {"BIN file missing", "Lumo-32K", "", [](BinUpdateDialogTest& t) { return t.files_.File("missing.bin"); },
-         "下载BIN文件时错误。,错误码是：-8017", {kOpen, kClose}, true},
+        {"BIN too large for the model",
+         "Lumo-2K",
+         "",
+         [](BinUpdateDialogTest& t) { return t.WriteBin(2049); },
+         "下载BIN文件时错误。,错误码是：-8002",
+         {kOpen, kModel, kClose},
+         true},
+        {"BIN as large as the model allows", "Lumo-2K", "", [](BinUpdateDialogTest& t) { return t.WriteBin(2048); },
+         kUpdated, Then({kOpen, kModel, kStart}, Then(Bytes(9, kBlock), {kFuncVer, kClose})), true},
+        {"BIN file missing",
+         "Lumo-32K",
+         "",
+         [](BinUpdateDialogTest& t) { return t.files_.File("missing.bin"); },
+         "下载BIN文件时错误。,错误码是：-8017",
+         {kOpen, kClose},
+         true},
         // The refused block never reaches the key.
-        {"a block cannot be sent", "Lumo-32K", "0 set_feature error 31 count 1 command 80",
-         [](BinUpdateDialogTest& t) { return t.WriteBin(600); }, "下载BIN文件时错误。,错误码是：-93",
-         {kOpen, kModel, kStart, kClose}, true},
+        {"a block cannot be sent",
+         "Lumo-32K",
+         "0 set_feature error 31 count 1 command 80",
+         [](BinUpdateDialogTest& t) { return t.WriteBin(600); },
+         "下载BIN文件时错误。,错误码是：-93",
+         {kOpen, kModel, kStart, kClose},
+         true},
         // The searches' opens pass; the third open answers a status of the key's own.
-        {"open answers a positive status", "Lumo-32K", "0 status 0 count 2 command 87\n0 status 5 command 87",
-         [](BinUpdateDialogTest& t) { return t.WriteBin(100); }, "打开加密锁时错误。", {kOpen}, false},
-        {"open answers a negative status", "Lumo-32K", "0 status 0 count 2 command 87\n0 status -7 command 87",
-         [](BinUpdateDialogTest& t) { return t.WriteBin(100); }, "打开加密锁时错误。,错误码是：-7", {kOpen}, false},
+        {"open answers a positive status",
+         "Lumo-32K",
+         "0 status 0 count 2 command 87\n0 status 5 command 87",
+         [](BinUpdateDialogTest& t) { return t.WriteBin(100); },
+         "打开加密锁时错误。",
+         {kOpen},
+         false},
+        {"open answers a negative status",
+         "Lumo-32K",
+         "0 status 0 count 2 command 87\n0 status -7 command 87",
+         [](BinUpdateDialogTest& t) { return t.WriteBin(100); },
+         "打开加密锁时错误。,错误码是：-7",
+         {kOpen},
+         false},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         prompts_.Clear();
         const std::string model = c.model;
-        Serve(1, [&](keysim::ServerConfig& config) { config.keys[0].modelText = model; }, c.scenario);
+        Serve(
+            1, [&](keysim::ServerConfig& config) { config.keys[0].modelText = model; }, c.scenario);
         const std::string bin = c.bin(*this);
         Update(CodeOf(0), bin);
         EXPECT_EQ(prompts_.MessageTexts(), std::vector<std::string>{c.message});

@@ -33,7 +33,7 @@ struct UpdateMessage {
     std::string text;  // UTF-8, before the code is added
     UINT flags;        // MB_ICONERROR, or MB_ICONINFORMATION on success
     int32_t code;
-    bool direct;       // a message box of its own, not through ShowResult
+    bool direct;  // a message box of its own, not through ShowResult
 };
 
 // Steps 3 to 10 of the update with the client built for it. verCode and binFile are

@@ -99,7 +99,8 @@ TEST_F(Form1Test, TheButtonHasTheFocusAndTabAndEnterWorkAsOnWindows)
     QWidget* text = form.MainWindow().ControlWidget("Text1");
     EXPECT_EQ(window->windowTitle(), QStringLiteral("ChipIdTool"));
     EXPECT_EQ(qobject_cast<QPushButton*>(button)->text(), QStringLiteral("取锁的ID号并复制到粘贴板中"));
-    EXPECT_EQ(qobject_cast<QLabel*>(form.MainWindow().ControlWidget("Label1"))->text(), QStringLiteral("锁芯片唯一ID："));
+    EXPECT_EQ(qobject_cast<QLabel*>(form.MainWindow().ControlWidget("Label1"))->text(),
+              QStringLiteral("锁芯片唯一ID："));
     EXPECT_TRUE(qobject_cast<QLineEdit*>(text)->isReadOnly());
     EXPECT_EQ(window->focusWidget(), button);
     QTest::keyClick(button, Qt::Key_Tab);

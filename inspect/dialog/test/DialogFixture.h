@@ -36,8 +36,8 @@ using namespace uitest;  // Click, Type, EditText, PromptIcon, RecordedMessageBo
 inline const Bytes kSixQueries = {0x02, 0x01, 0x8C, 0x7D, 0x53, 0xF2};
 
 // The answer edits, in the order of the check's queries.
-inline constexpr int kAnswerEdits[] = {IDC_ID,       IDC_VERSION,     IDC_FUNC_VER, IDC_KEY_STATE,
-                                       IDC_DOWNLOAD_CODE, IDC_CHIP_ID, IDC_COS};
+inline constexpr int kAnswerEdits[] = {IDC_ID,      IDC_VERSION, IDC_FUNC_VER, IDC_KEY_STATE, IDC_DOWNLOAD_CODE,
+                                       IDC_CHIP_ID, IDC_COS};
 
 class InspectionDialog : public uitest::ProgramDialogTest {
 public:

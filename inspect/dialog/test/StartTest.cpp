@@ -50,7 +50,7 @@ TEST_F(InspectionDialog, OneKeyShowsItsSixAnswersAndTheStateInBlue)
     }));
 
     const std::vector<std::string> expected = {
-        "1000000020000000", "1", "1", "Lumo加密锁状态正常", keysim::ToHex(keysim::DownloadCode(Key(0))),
+        "1000000020000000", "1",       "1", "Lumo加密锁状态正常", keysim::ToHex(keysim::DownloadCode(Key(0))),
         ChipIdOf(0),        "Lumo-32K"};
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(stateColor, 0xFF0000u) << "blue";
@@ -72,9 +72,8 @@ TEST_F(InspectionDialog, NoKeyOrSeveralKeysShowOnlyTheMessageAndEndTheProgram)
         Serve(c.keys);
         prompts_.AnswerNextMessageBox();
         bool dialogShownBehindBox = false;
-        prompts_.OnMessageBox([&](const RecordedMessageBox&) {
-            dialogShownBehindBox = theApp.m_pMainWnd->Window()->isVisible();
-        });
+        prompts_.OnMessageBox(
+            [&](const RecordedMessageBox&) { dialogShownBehindBox = theApp.m_pMainWnd->Window()->isVisible(); });
         EXPECT_FALSE(RunProgram([](CTESTDlg&) {})) << "the dialog never shows";
         prompts_.OnMessageBox({});
 
@@ -101,7 +100,8 @@ TEST_F(InspectionDialog, TheDialogIsBuiltFromItsTemplate)
         EXPECT_EQ(dialog.GetDlgItemText(IDC_CHECK_KEY), "检查Lumo锁");
         EXPECT_EQ(dialog.GetDlgItemText(IDC_DOWNLOAD_HINT), "不同的下载密钥对应不同的下载码");
         const std::vector<QString> labels = uitest::LabelTexts(window);
-        for (const char* text : {"锁ID号：", "锁版本号：", "锁功能号：", "是否Lumo锁：", "下载码：", "锁芯片ID：", "锁COS核心："})
+        for (const char* text :
+             {"锁ID号：", "锁版本号：", "锁功能号：", "是否Lumo锁：", "下载码：", "锁芯片ID：", "锁COS核心："})
             EXPECT_NE(std::find(labels.begin(), labels.end(), QString::fromUtf8(text)), labels.end()) << text;
         for (int id : kAnswerEdits)
             EXPECT_TRUE(uitest::Edit(dialog, id)->isReadOnly()) << id;

@@ -13,12 +13,18 @@ namespace {
 
 TEST(InspectionTexts, TheDialogFontCoversEveryCharacterShown)
 {
-    uitest::ExpectFontCoversEveryCharacter({&MainDialogTemplate(), &AboutDialogTemplate()},
-                                           {
-                                               kSeveralKeysMessage, kNoKeyMessage, kIdFailedMessage,
-                                               kVersionFailedMessage, kKeyStateOk, kNotALumoKey, kNoDownloadCode,
-                                               kNoChipId, kNoCosInfo, "关于 TEST(&A)...",
-                                           });
+    uitest::ExpectFontCoversEveryCharacter({&MainDialogTemplate(), &AboutDialogTemplate()}, {
+                                                                                                kSeveralKeysMessage,
+                                                                                                kNoKeyMessage,
+                                                                                                kIdFailedMessage,
+                                                                                                kVersionFailedMessage,
+                                                                                                kKeyStateOk,
+                                                                                                kNotALumoKey,
+                                                                                                kNoDownloadCode,
+                                                                                                kNoChipId,
+                                                                                                kNoCosInfo,
+                                                                                                "关于 TEST(&A)...",
+                                                                                            });
 }
 
 }  // namespace

@@ -21,10 +21,10 @@
 
 namespace keyclient {
 
-inline constexpr size_t kKeyPathSize = 260;     // a KeyPath: at most 259 characters and the NUL
-inline constexpr size_t kChipIdTextSize = 33;   // 32 hex digits and the NUL
-inline constexpr size_t kCodeTextSize = 17;     // a verification or download code: 16 digits and the NUL
-inline constexpr size_t kCosInfoSize = 50;      // the model text, as the key sends it (no NUL added)
+inline constexpr size_t kKeyPathSize = 260;    // a KeyPath: at most 259 characters and the NUL
+inline constexpr size_t kChipIdTextSize = 33;  // 32 hex digits and the NUL
+inline constexpr size_t kCodeTextSize = 17;    // a verification or download code: 16 digits and the NUL
+inline constexpr size_t kCosInfoSize = 50;     // the model text, as the key sends it (no NUL added)
 inline constexpr size_t kCommandBufferSize = 256;
 
 using KeyPathBuffer = char[kKeyPathSize];

@@ -12,10 +12,8 @@
 namespace keysim::sm2 {
 namespace {
 
-template <auto Free>
-struct Deleter {
-    template <typename T>
-    void operator()(T* p) const { Free(p); }
+template <auto Free> struct Deleter {
+    template <typename T> void operator()(T* p) const { Free(p); }
 };
 
 using PKey = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
@@ -83,7 +81,8 @@ bool BigNumParam(const EVP_PKEY* key, const char* name, Scalar& scalar)
 using Crypt = int (*)(EVP_PKEY_CTX*, unsigned char*, size_t*, const unsigned char*, size_t);
 using CryptInit = int (*)(EVP_PKEY_CTX*);
 
-std::optional<std::vector<uint8_t>> Run(const KeyPair& pair, CryptInit init, Crypt crypt, std::span<const uint8_t> input)
+std::optional<std::vector<uint8_t>> Run(const KeyPair& pair, CryptInit init, Crypt crypt,
+                                        std::span<const uint8_t> input)
 {
     const PKey key = ToKey(pair);
     if (!key)

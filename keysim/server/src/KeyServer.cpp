@@ -201,13 +201,11 @@ KeyServer::Impl::Impl(ServerConfig c) : config(std::move(c))
     for (const FaultRule& rule : config.scenario.rules) {
         const int index = ResolveDevice(rule.device, config.devices);
         if (index < 0)
-            throw std::invalid_argument("scenario line " + std::to_string(rule.line) + ": no device \"" +
-                                        rule.device + "\"");
+            throw std::invalid_argument("scenario line " + std::to_string(rule.line) + ": no device \"" + rule.device +
+                                        "\"");
         DeviceRuntime& dev = devices[static_cast<size_t>(index)];
         switch (rule.kind) {
-        case FaultKind::Held:
-            dev.heldRule = rule.text;
-            break;
+        case FaultKind::Held: dev.heldRule = rule.text; break;
         case FaultKind::ReportLength:
             dev.reportLength = static_cast<uint32_t>(rule.value);
             checkLength(dev.reportLength, "scenario line " + std::to_string(rule.line) + ":");
@@ -217,12 +215,12 @@ KeyServer::Impl::Impl(ServerConfig c) : config(std::move(c))
             dev.unplugRule = rule.text;
             dev.unplugged = rule.value == 0;
             break;
-        default:
-            dev.faults.push_back(rule);
+        default: dev.faults.push_back(rule);
         }
     }
     for (DeviceRuntime& dev : devices)
-        dev.descriptor = dev.spec.descriptor.empty() ? BuildKeyReportDescriptor(static_cast<uint16_t>(dev.reportLength)) : dev.spec.descriptor;
+        dev.descriptor = dev.spec.descriptor.empty() ? BuildKeyReportDescriptor(static_cast<uint16_t>(dev.reportLength))
+                                                     : dev.spec.descriptor;
     for (const KeyState& state : config.keys)
         models.push_back(std::make_unique<KeyModel>(state));
 }
@@ -360,8 +358,9 @@ void KeyServer::Impl::Serve(Connection& connection)
         {
             std::lock_guard lock(stateMutex);
             if (!opened) {
-                reply = (op == static_cast<uint8_t>(wire::Op::Open)) ? HandleOpen(connection.device, payload, pid, exclusive)
-                                                                     : CloseConnection();
+                reply = (op == static_cast<uint8_t>(wire::Op::Open))
+                            ? HandleOpen(connection.device, payload, pid, exclusive)
+                            : CloseConnection();
                 opened = !reply.close && reply.error == 0;
             } else {
                 reply = HandleFrame(connection.device, connection.drive, pid, op, payload);
@@ -457,14 +456,10 @@ Reply KeyServer::Impl::HandleFrame(int device, bool drive, uint32_t pid, uint8_t
         }
         return Done(attributes);
     }
-    case wire::Op::Descriptor:
-        return Done(dev.descriptor);
-    case wire::Op::SetFeature:
-        return HandleSetFeature(dev, pid, payload);
-    case wire::Op::GetFeature:
-        return HandleGetFeature(dev, pid, payload);
-    default:
-        return HandleScsi(dev, pid, payload);
+    case wire::Op::Descriptor: return Done(dev.descriptor);
+    case wire::Op::SetFeature: return HandleSetFeature(dev, pid, payload);
+    case wire::Op::GetFeature: return HandleGetFeature(dev, pid, payload);
+    default: return HandleScsi(dev, pid, payload);
     }
 }
 
@@ -599,10 +594,11 @@ Reply KeyServer::Impl::HandleScsi(DeviceRuntime& dev, uint32_t pid, const std::v
     const uint32_t dataLength = LoadLe32(payload.data() + 18);
     const std::span<const uint8_t> dataOut(payload.data() + kScsiFixedPayload, payload.size() - kScsiFixedPayload);
 
-    const bool isWrite = !dataIn && cdb[0] == protocol::scsi::WriteOperation && cdb[1] == protocol::scsi::Signature && cdb[2] == 0x00 &&
-                         (uint32_t{cdb[3]} | (uint32_t{cdb[4]} << 8)) == dataLength;
-    const bool isRead = dataIn && cdb[0] == protocol::scsi::ReadOperation && cdb[1] == protocol::scsi::Signature && cdb[2] == 0x00 && cdb[3] == 0x00 &&
-                        cdb[4] == 0x00 && (uint32_t{cdb[5]} | (uint32_t{cdb[6]} << 8)) == dataLength;
+    const bool isWrite = !dataIn && cdb[0] == protocol::scsi::WriteOperation && cdb[1] == protocol::scsi::Signature &&
+                         cdb[2] == 0x00 && (uint32_t{cdb[3]} | (uint32_t{cdb[4]} << 8)) == dataLength;
+    const bool isRead = dataIn && cdb[0] == protocol::scsi::ReadOperation && cdb[1] == protocol::scsi::Signature &&
+                        cdb[2] == 0x00 && cdb[3] == 0x00 && cdb[4] == 0x00 &&
+                        (uint32_t{cdb[5]} | (uint32_t{cdb[6]} << 8)) == dataLength;
     std::vector<uint8_t> reply{0x00};
     if (isWrite) {
         Deliver(dev, pid, dataOut, "scsi_write", sentCdb);

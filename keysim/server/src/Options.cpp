@@ -18,8 +18,7 @@ namespace {
     throw std::invalid_argument(option + ": " + what);
 }
 
-template <typename Int>
-Int Number(const std::string& option, const std::string& text, Int min, Int max, int base = 10)
+template <typename Int> Int Number(const std::string& option, const std::string& text, Int min, Int max, int base = 10)
 {
     Int value{};
     const char* end = text.data() + text.size();
@@ -37,7 +36,8 @@ std::pair<uint16_t, uint16_t> VendorProduct(const std::string& option, const std
         Bad(option, "expected VVVV:PPPP");
     auto second = text.find(':', colon + 1);
     const std::string vendor = text.substr(0, colon);
-    const std::string product = text.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
+    const std::string product =
+        text.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
     if (second != std::string::npos) {
         if (!rest)
             Bad(option, "expected VVVV:PPPP");

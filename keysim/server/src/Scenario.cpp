@@ -60,8 +60,7 @@ Scenario ParseScenario(const std::string& text)
         auto needNumber = [&](size_t at, int64_t min, int64_t max) {
             int64_t value = 0;
             if (at >= w.size() || !ParseInt(w[at], value) || value < min || value > max)
-                Fail(lineNumber, line,
-                     "expected a number from " + std::to_string(min) + " to " + std::to_string(max));
+                Fail(lineNumber, line, "expected a number from " + std::to_string(min) + " to " + std::to_string(max));
             return value;
         };
         const std::string& fault = w[1];
@@ -106,11 +105,10 @@ Scenario ParseScenario(const std::string& text)
             Fail(lineNumber, line, "unknown fault \"" + fault + "\"");
         }
 
-        const bool counted = rule.kind != FaultKind::Held && rule.kind != FaultKind::ReportLength &&
-                             rule.kind != FaultKind::UnplugAfter;
-        const bool commandFilter = rule.kind == FaultKind::SetFeatureError ||
-                                   rule.kind == FaultKind::GetFeatureError || rule.kind == FaultKind::Status ||
-                                   rule.kind == FaultKind::AnswerByte;
+        const bool counted =
+            rule.kind != FaultKind::Held && rule.kind != FaultKind::ReportLength && rule.kind != FaultKind::UnplugAfter;
+        const bool commandFilter = rule.kind == FaultKind::SetFeatureError || rule.kind == FaultKind::GetFeatureError ||
+                                   rule.kind == FaultKind::Status || rule.kind == FaultKind::AnswerByte;
         while (next < w.size()) {
             const std::string& option = w[next];
             if (option == "count" && counted) {

@@ -2,8 +2,6 @@
 
 #include <keysim/wire/SimulatorFolder.h>
 
-
-
 namespace keysim {
 
 ServerConfig MakeKeysConfig(const std::string& directory, int keys)

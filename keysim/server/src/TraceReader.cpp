@@ -14,8 +14,7 @@ class FlatJson {
 public:
     explicit FlatJson(const std::string& text) : text_(text) {}
 
-    template <typename Visit>
-    void Parse(Visit&& visit)
+    template <typename Visit> void Parse(Visit&& visit)
     {
         Expect('{');
         if (Peek() == '}') {
@@ -94,8 +93,7 @@ private:
     size_t at_ = 0;
 };
 
-template <typename Int>
-Int ToInt(const std::string& line, const std::string& value)
+template <typename Int> Int ToInt(const std::string& line, const std::string& value)
 {
     Int result{};
     auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), result);

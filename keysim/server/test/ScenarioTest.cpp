@@ -9,17 +9,16 @@ namespace {
 
 TEST(Scenario, ReadsEveryFaultWithItsOptions)
 {
-    const Scenario s = ParseScenario(
-        "# faults\n"
-        "0 held\n"
-        "\n"
-        "hid-1 set_feature error 121 count 3 command 87 delivered  # trailing comment\n"
-        "drive-E get_feature error 31 count *\n"
-        "2 no_marker\n"
-        "2 status -8 command 9D\n"
-        "3 report_length 600\n"
-        "3 short 4 count 2\n"
-        "4 unplug_after 10\n");
+    const Scenario s = ParseScenario("# faults\n"
+                                     "0 held\n"
+                                     "\n"
+                                     "hid-1 set_feature error 121 count 3 command 87 delivered  # trailing comment\n"
+                                     "drive-E get_feature error 31 count *\n"
+                                     "2 no_marker\n"
+                                     "2 status -8 command 9D\n"
+                                     "3 report_length 600\n"
+                                     "3 short 4 count 2\n"
+                                     "4 unplug_after 10\n");
     ASSERT_EQ(s.rules.size(), 8u);
     EXPECT_EQ(s.rules[0].kind, FaultKind::Held);
     EXPECT_EQ(s.rules[1].kind, FaultKind::SetFeatureError);

@@ -12,8 +12,8 @@
 
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -110,9 +110,9 @@ TEST_F(ServerTest, DeviceListAttributesAndDescriptorsInOrder)
 
 TEST(KeyReportDescriptor, DeclaresBothReportsWithTheLength)
 {
-    const std::vector<uint8_t> expected = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00,
-                                           0x75, 0x08, 0x85, 0x01, 0x09, 0x01, 0x96, 0x00, 0x02, 0xB1, 0x02, 0x85,
-                                           0x02, 0x09, 0x02, 0x96, 0x00, 0x02, 0xB1, 0x02, 0xC0};
+    const std::vector<uint8_t> expected = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF,
+                                           0x00, 0x75, 0x08, 0x85, 0x01, 0x09, 0x01, 0x96, 0x00, 0x02, 0xB1,
+                                           0x02, 0x85, 0x02, 0x09, 0x02, 0x96, 0x00, 0x02, 0xB1, 0x02, 0xC0};
     EXPECT_EQ(BuildKeyReportDescriptor(513), expected);
 }
 
@@ -227,8 +227,7 @@ TEST_F(ServerTest, FaultsChangeWhatTheCallerSees)
         if (c.getError == 0) {
             EXPECT_EQ(answer->payload.size(), c.answerLength) << c.scenario;
             ASSERT_GE(answer->payload.size(), c.answerStart.size()) << c.scenario;
-            EXPECT_TRUE(std::equal(c.answerStart.begin(), c.answerStart.end(), answer->payload.begin()))
-                << c.scenario;
+            EXPECT_TRUE(std::equal(c.answerStart.begin(), c.answerStart.end(), answer->payload.begin())) << c.scenario;
         }
         // A fault counts once: the next exchange is clean.
         EXPECT_EQ(client->SetFeature(Request({0x02, 0x53}))->error, 0u) << c.scenario;
@@ -310,7 +309,8 @@ TEST_F(ServerTest, MalformedFramesCloseOnlyTheirConnection)
         {"empty get_feature", {5, 0, 0, 0, 0}},
         {"attributes with payload", {2, 1, 0, 0, 0, 7}},
         {"scsi too short", {6, 3, 0, 0, 0, 1, 2, 3}},
-        {"scsi cdb length past 16", {6, 22, 0, 0, 0, 1, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0}},
+        {"scsi cdb length past 16",
+         {6, 22, 0, 0, 0, 1, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0}},
         {"scsi data out length mismatch",
          {6, 22, 0, 0, 0, 0, 5, 0xDD, 0xFE, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0}},
         {"length past the limit", {4, 0x01, 0x00, 0x10, 0x00}},

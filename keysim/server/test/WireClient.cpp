@@ -32,10 +32,7 @@ WireClient::WireClient(const std::string& socketPath)
     }
 }
 
-bool WireClient::SendRaw(const std::vector<uint8_t>& bytes)
-{
-    return keysim_wire::WriteAll(fd_.get(), bytes);
-}
+bool WireClient::SendRaw(const std::vector<uint8_t>& bytes) { return keysim_wire::WriteAll(fd_.get(), bytes); }
 
 bool WireClient::SendFrame(uint8_t op, const std::vector<uint8_t>& payload)
 {

@@ -15,10 +15,7 @@ std::vector<uint8_t> Bytes(std::string_view hex)
     return bytes;
 }
 
-std::vector<uint8_t> Fill(size_t count, uint8_t value)
-{
-    return std::vector<uint8_t>(count, value);
-}
+std::vector<uint8_t> Fill(size_t count, uint8_t value) { return std::vector<uint8_t>(count, value); }
 
 std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
 {

@@ -27,25 +27,13 @@ SimulatedKeys::SimulatedKeys(int keys, const Adjust& adjust, const std::string& 
 {
 }
 
-void SimulatedKeys::Stop()
-{
-    sim_.Server().Stop();
-}
+void SimulatedKeys::Stop() { sim_.Server().Stop(); }
 
-std::string SimulatedKeys::DevicePath(int device) const
-{
-    return sim_.Server().DevicePath(device);
-}
+std::string SimulatedKeys::DevicePath(int device) const { return sim_.Server().DevicePath(device); }
 
-keysim::KeyState SimulatedKeys::KeyState(int key) const
-{
-    return sim_.Server().KeyStateSnapshot(key);
-}
+keysim::KeyState SimulatedKeys::KeyState(int key) const { return sim_.Server().KeyStateSnapshot(key); }
 
-std::vector<TraceEvent> SimulatedKeys::Trace() const
-{
-    return sim_.Trace();
-}
+std::vector<TraceEvent> SimulatedKeys::Trace() const { return sim_.Trace(); }
 
 std::vector<TraceEvent> SimulatedKeys::Trace(std::string_view event, int device) const
 {

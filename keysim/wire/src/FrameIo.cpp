@@ -32,7 +32,8 @@ bool TransferAll(size_t length, Step step, int fd = -1, short events = 0, const 
     size_t done = 0;
     while (done < length) {
         if (deadline != nullptr) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
             pollfd wait{fd, events, 0};
             const int ready = left.count() > 0 ? ::poll(&wait, 1, static_cast<int>(left.count())) : 0;
             if (ready < 0 && errno == EINTR)

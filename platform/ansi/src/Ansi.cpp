@@ -24,9 +24,9 @@ struct CodePageForm {
 
 // Characters whose code page 936 form is pinned here rather than left to iconv.
 constexpr std::array<CodePageForm, 3> kCodePageForms{{
-    {0x20AC, "\x80"},          // euro sign: the code page's one single-byte addition
-    {0x00B7, "\xA1\xA4"},      // middle dot
-    {0x2014, "\xA1\xAA"},      // em dash
+    {0x20AC, "\x80"},      // euro sign: the code page's one single-byte addition
+    {0x00B7, "\xA1\xA4"},  // middle dot
+    {0x2014, "\xA1\xAA"},  // em dash
 }};
 
 // An iconv descriptor for one conversion call.
@@ -160,9 +160,6 @@ std::string FromAnsi(std::string_view gbk)
     return utf8;
 }
 
-size_t AnsiLength(std::string_view utf8)
-{
-    return ToAnsi(utf8).size();
-}
+size_t AnsiLength(std::string_view utf8) { return ToAnsi(utf8).size(); }
 
 }  // namespace platform::ansi

@@ -28,14 +28,11 @@ TEST_P(CodePageForms, ConvertBothWays)
 
 INSTANTIATE_TEST_SUITE_P(
     Pinned, CodePageForms,
-    testing::Values(CodePageCase{"ascii", "Lumo-32K", "Lumo-32K"},
-                    CodePageCase{"euro", "\u20AC", "\x80"},
-                    CodePageCase{"middle_dot", "\u00B7", "\xA1\xA4"},
-                    CodePageCase{"em_dash", "\u2014", "\xA1\xAA"},
+    testing::Values(CodePageCase{"ascii", "Lumo-32K", "Lumo-32K"}, CodePageCase{"euro", "\u20AC", "\x80"},
+                    CodePageCase{"middle_dot", "\u00B7", "\xA1\xA4"}, CodePageCase{"em_dash", "\u2014", "\xA1\xAA"},
                     CodePageCase{"ellipsis", "\u2026", "\xA1\xAD"},
                     CodePageCase{"ideographic_space", "\u3000", "\xA1\xA1"},
-                    CodePageCase{"fullwidth_colon", "\uFF1A", "\xA3\xBA"},
-                    CodePageCase{"year", "年", "\xC4\xEA"},
+                    CodePageCase{"fullwidth_colon", "\uFF1A", "\xA3\xBA"}, CodePageCase{"year", "年", "\xC4\xEA"},
                     CodePageCase{"embedded_nul", std::string("a\0b", 3), std::string("a\0b", 3)}),
     [](const testing::TestParamInfo<CodePageCase>& param) { return std::string(param.param.name); });
 
@@ -62,25 +59,35 @@ TEST(AnsiLength, CountsTwoBytesPerChineseCharacter)
 
 TEST(ToAnsi, CharacterWithoutGbkFormBecomesQuestionMark)
 {
-    EXPECT_EQ(ToAnsi("a\u0E01b"), "a?b");          // Thai letter
-    EXPECT_EQ(ToAnsi("\U0001F600x"), "?x");        // outside the basic plane
-    EXPECT_EQ(ToAnsi("\uE000"), "?");              // private use
+    EXPECT_EQ(ToAnsi("a\u0E01b"), "a?b");    // Thai letter
+    EXPECT_EQ(ToAnsi("\U0001F600x"), "?x");  // outside the basic plane
+    EXPECT_EQ(ToAnsi("\uE000"), "?");        // private use
 }
 
 TEST(ToAnsi, InvalidUtf8BecomesQuestionMark)
 {
-    EXPECT_EQ(ToAnsi("a\xFF" "b"), "a?b");
-    EXPECT_EQ(ToAnsi("\xE5\x8A"), "??");           // cut three-byte sequence
-    EXPECT_EQ(ToAnsi("\xC0\xAF"), "??");           // overlong '/'
-    EXPECT_EQ(ToAnsi("\xED\xA0\x80"), "???");      // surrogate
+    EXPECT_EQ(ToAnsi("a\xFF"
+                     "b"),
+              "a?b");
+    EXPECT_EQ(ToAnsi("\xE5\x8A"), "??");       // cut three-byte sequence
+    EXPECT_EQ(ToAnsi("\xC0\xAF"), "??");       // overlong '/'
+    EXPECT_EQ(ToAnsi("\xED\xA0\x80"), "???");  // surrogate
 }
 
 TEST(FromAnsi, UndecodableBytesBecomeReplacementCharacter)
 {
-    EXPECT_EQ(FromAnsi("a\xFF" "b"), "a\uFFFD" "b");
-    EXPECT_EQ(FromAnsi("\xC4"), "\uFFFD");                  // lead byte at the end
-    EXPECT_EQ(FromAnsi("\xC4\x0A" "z"), "\uFFFD\nz");       // lead byte without trail keeps the next byte
-    EXPECT_EQ(FromAnsi("\xAA\xA1" "z"), "\uFFFD" "z");      // a pair naming no character is one character
+    EXPECT_EQ(FromAnsi("a\xFF"
+                       "b"),
+              "a\uFFFD"
+              "b");
+    EXPECT_EQ(FromAnsi("\xC4"), "\uFFFD");  // lead byte at the end
+    EXPECT_EQ(FromAnsi("\xC4\x0A"
+                       "z"),
+              "\uFFFD\nz");  // lead byte without trail keeps the next byte
+    EXPECT_EQ(FromAnsi("\xAA\xA1"
+                       "z"),
+              "\uFFFD"
+              "z");  // a pair naming no character is one character
 }
 
 }  // namespace

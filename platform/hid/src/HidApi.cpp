@@ -16,19 +16,21 @@ struct HIDP_PREPARSED_DATA {
 
 namespace {
 
-platform::ObjectRegistry<HIDP_PREPARSED_DATA>& PreparsedObjects() {
+platform::ObjectRegistry<HIDP_PREPARSED_DATA>& PreparsedObjects()
+{
     static platform::ObjectRegistry<HIDP_PREPARSED_DATA> objects;
     return objects;
 }
 
-BOOLEAN Fail(DWORD error) {
+BOOLEAN Fail(DWORD error)
+{
     SetLastError(error);
     return FALSE;
 }
 
 // No exception leaves an entry point.
-template <typename Body>
-BOOLEAN Guarded(Body body) {
+template <typename Body> BOOLEAN Guarded(Body body)
+{
     try {
         return body();
     } catch (const std::bad_alloc&) {
@@ -41,7 +43,8 @@ BOOLEAN Guarded(Body body) {
 // The caps of a device are those of the FIRST top-level collection of its
 // report descriptor: a hidraw node carries the whole interface's descriptor,
 // and a key has exactly one application collection.
-HIDP_CAPS CapsOf(const platform::hid::HidCollectionCaps& collection) {
+HIDP_CAPS CapsOf(const platform::hid::HidCollectionCaps& collection)
+{
     HIDP_CAPS caps{};
     caps.UsagePage = collection.usagePage;
     caps.Usage = collection.usage;
@@ -56,17 +59,23 @@ HIDP_CAPS CapsOf(const platform::hid::HidCollectionCaps& collection) {
 
 extern "C" {
 
-void HidD_GetHidGuid(GUID* hidGuid) {
-    if (hidGuid != nullptr) *hidGuid = GUID_DEVINTERFACE_HID;
+void HidD_GetHidGuid(GUID* hidGuid)
+{
+    if (hidGuid != nullptr)
+        *hidGuid = GUID_DEVINTERFACE_HID;
 }
 
-BOOLEAN HidD_GetAttributes(HANDLE device, HIDD_ATTRIBUTES* attributes) {
+BOOLEAN HidD_GetAttributes(HANDLE device, HIDD_ATTRIBUTES* attributes)
+{
     return Guarded([&]() -> BOOLEAN {
         const std::shared_ptr<platform::Device> open = platform::DeviceFromHandle(device);
-        if (!open) return FALSE;  // ERROR_INVALID_HANDLE is set
-        if (attributes == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+        if (!open)
+            return FALSE;  // ERROR_INVALID_HANDLE is set
+        if (attributes == nullptr)
+            return Fail(ERROR_INVALID_PARAMETER);
         platform::HidAttributes read;
-        if (!open->GetAttributes(read)) return FALSE;
+        if (!open->GetAttributes(read))
+            return FALSE;
         attributes->Size = sizeof(HIDD_ATTRIBUTES);
         attributes->VendorID = read.vendorId;
         attributes->ProductID = read.productId;
@@ -77,13 +86,17 @@ BOOLEAN HidD_GetAttributes(HANDLE device, HIDD_ATTRIBUTES* attributes) {
 
 // A descriptor that cannot be parsed, or one without any collection, gives
 // ERROR_INVALID_DATA.
-BOOLEAN HidD_GetPreparsedData(HANDLE device, PHIDP_PREPARSED_DATA* preparsedData) {
+BOOLEAN HidD_GetPreparsedData(HANDLE device, PHIDP_PREPARSED_DATA* preparsedData)
+{
     return Guarded([&]() -> BOOLEAN {
         const std::shared_ptr<platform::Device> open = platform::DeviceFromHandle(device);
-        if (!open) return FALSE;
-        if (preparsedData == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+        if (!open)
+            return FALSE;
+        if (preparsedData == nullptr)
+            return Fail(ERROR_INVALID_PARAMETER);
         std::vector<uint8_t> descriptor;
-        if (!open->GetReportDescriptor(descriptor)) return FALSE;
+        if (!open->GetReportDescriptor(descriptor))
+            return FALSE;
         std::vector<platform::hid::HidCollectionCaps> collections;
         if (!platform::hid::ParseReportDescriptor(descriptor.data(), descriptor.size(), collections, nullptr) ||
             collections.empty()) {
@@ -96,33 +109,44 @@ BOOLEAN HidD_GetPreparsedData(HANDLE device, PHIDP_PREPARSED_DATA* preparsedData
     });
 }
 
-BOOLEAN HidD_FreePreparsedData(PHIDP_PREPARSED_DATA preparsedData) {
-    if (!PreparsedObjects().Remove(preparsedData)) return Fail(ERROR_INVALID_PARAMETER);
+BOOLEAN HidD_FreePreparsedData(PHIDP_PREPARSED_DATA preparsedData)
+{
+    if (!PreparsedObjects().Remove(preparsedData))
+        return Fail(ERROR_INVALID_PARAMETER);
     return TRUE;
 }
 
-NTSTATUS HidP_GetCaps(PHIDP_PREPARSED_DATA preparsedData, HIDP_CAPS* capabilities) {
+NTSTATUS HidP_GetCaps(PHIDP_PREPARSED_DATA preparsedData, HIDP_CAPS* capabilities)
+{
     const std::shared_ptr<HIDP_PREPARSED_DATA> object = PreparsedObjects().Find(preparsedData);
-    if (!object) return HIDP_STATUS_INVALID_PREPARSED_DATA;
-    if (capabilities == nullptr) return HIDP_STATUS_NULL;
+    if (!object)
+        return HIDP_STATUS_INVALID_PREPARSED_DATA;
+    if (capabilities == nullptr)
+        return HIDP_STATUS_NULL;
     *capabilities = object->caps;
     return HIDP_STATUS_SUCCESS;
 }
 
-BOOLEAN HidD_SetFeature(HANDLE device, LPVOID reportBuffer, ULONG reportBufferLength) {
+BOOLEAN HidD_SetFeature(HANDLE device, LPVOID reportBuffer, ULONG reportBufferLength)
+{
     return Guarded([&]() -> BOOLEAN {
         const std::shared_ptr<platform::Device> open = platform::DeviceFromHandle(device);
-        if (!open) return FALSE;
-        if (reportBuffer == nullptr || reportBufferLength == 0) return Fail(ERROR_INVALID_PARAMETER);
+        if (!open)
+            return FALSE;
+        if (reportBuffer == nullptr || reportBufferLength == 0)
+            return Fail(ERROR_INVALID_PARAMETER);
         return open->SetFeature(static_cast<const uint8_t*>(reportBuffer), reportBufferLength) ? TRUE : FALSE;
     });
 }
 
-BOOLEAN HidD_GetFeature(HANDLE device, LPVOID reportBuffer, ULONG reportBufferLength) {
+BOOLEAN HidD_GetFeature(HANDLE device, LPVOID reportBuffer, ULONG reportBufferLength)
+{
     return Guarded([&]() -> BOOLEAN {
         const std::shared_ptr<platform::Device> open = platform::DeviceFromHandle(device);
-        if (!open) return FALSE;
-        if (reportBuffer == nullptr || reportBufferLength == 0) return Fail(ERROR_INVALID_PARAMETER);
+        if (!open)
+            return FALSE;
+        if (reportBuffer == nullptr || reportBufferLength == 0)
+            return Fail(ERROR_INVALID_PARAMETER);
         return open->GetFeature(static_cast<uint8_t*>(reportBuffer), reportBufferLength) ? TRUE : FALSE;
     });
 }

@@ -61,7 +61,8 @@ class Parser {
 public:
     Parser(const uint8_t* data, size_t length) : data_(data), length_(length) {}
 
-    bool Run(std::vector<HidCollectionCaps>& collections, std::string& error) {
+    bool Run(std::vector<HidCollectionCaps>& collections, std::string& error)
+    {
         while (position_ < length_) {
             Item item;
             if (!ReadItem(item) || !Apply(item)) {
@@ -82,20 +83,24 @@ public:
     }
 
 private:
-    bool Fail(const std::string& what, size_t offset) {
+    bool Fail(const std::string& what, size_t offset)
+    {
         char where[48];
         std::snprintf(where, sizeof where, " at byte %zu", offset);
         error_ = what + where;
         return false;
     }
 
-    bool ReadItem(Item& item) {
+    bool ReadItem(Item& item)
+    {
         item.offset = position_;
         const uint8_t prefix = data_[position_];
         if (prefix == kLongItemPrefix) {
-            if (length_ - position_ < 3) return Fail("truncated long item", position_);
+            if (length_ - position_ < 3)
+                return Fail("truncated long item", position_);
             const size_t dataSize = data_[position_ + 1];
-            if (length_ - position_ - 3 < dataSize) return Fail("truncated long item", position_);
+            if (length_ - position_ - 3 < dataSize)
+                return Fail("truncated long item", position_);
             item.isLong = true;
             position_ += 3 + dataSize;
             return true;
@@ -104,7 +109,8 @@ private:
         item.size = kDataBytes[prefix & 0x3];
         item.type = static_cast<ItemType>((prefix >> 2) & 0x3);
         item.tag = static_cast<uint8_t>(prefix >> 4);
-        if (length_ - position_ - 1 < item.size) return Fail("truncated item", position_);
+        if (length_ - position_ - 1 < item.size)
+            return Fail("truncated item", position_);
         for (uint8_t i = 0; i < item.size; ++i) {
             item.value |= static_cast<uint32_t>(data_[position_ + 1 + i]) << (8 * i);
         }
@@ -112,8 +118,10 @@ private:
         return true;
     }
 
-    bool Apply(const Item& item) {
-        if (item.isLong) return true;  // no long item tags are defined; skipped
+    bool Apply(const Item& item)
+    {
+        if (item.isLong)
+            return true;  // no long item tags are defined; skipped
         switch (item.type) {
         case ItemType::Main: return ApplyMain(item);
         case ItemType::Global: return ApplyGlobal(item);
@@ -123,21 +131,25 @@ private:
         return true;
     }
 
-    bool ApplyGlobal(const Item& item) {
+    bool ApplyGlobal(const Item& item)
+    {
         switch (item.tag) {
         case kUsagePage: global_.usagePage = static_cast<uint16_t>(item.value); break;
         case kReportSize: global_.reportSize = item.value; break;
         case kReportCount: global_.reportCount = item.value; break;
         case kReportId:
-            if (item.value == 0 || item.value > 0xFF) return Fail("report id outside 1 to 255", item.offset);
+            if (item.value == 0 || item.value > 0xFF)
+                return Fail("report id outside 1 to 255", item.offset);
             global_.reportId = static_cast<uint8_t>(item.value);
             break;
         case kPush:
-            if (pushed_.size() >= kMaxPushDepth) return Fail("push nested too deeply", item.offset);
+            if (pushed_.size() >= kMaxPushDepth)
+                return Fail("push nested too deeply", item.offset);
             pushed_.push_back(global_);
             break;
         case kPop:
-            if (pushed_.empty()) return Fail("pop without push", item.offset);
+            if (pushed_.empty())
+                return Fail("pop without push", item.offset);
             global_ = pushed_.back();
             pushed_.pop_back();
             break;
@@ -146,15 +158,19 @@ private:
         return true;
     }
 
-    void ApplyLocal(const Item& item) {
-        if (item.tag != kUsage && item.tag != kUsageMinimum) return;
-        if (firstUsage_) return;
+    void ApplyLocal(const Item& item)
+    {
+        if (item.tag != kUsage && item.tag != kUsageMinimum)
+            return;
+        if (firstUsage_)
+            return;
         // A four-byte usage carries its own page in the high half; a shorter one
         // belongs to the usage page in force.
         firstUsage_ = item.size == 4 ? item.value : (uint32_t{global_.usagePage} << 16) | item.value;
     }
 
-    bool ApplyMain(const Item& item) {
+    bool ApplyMain(const Item& item)
+    {
         bool ok = true;
         switch (item.tag) {
         case kCollection: ok = OpenCollection(item); break;
@@ -174,8 +190,10 @@ private:
         return ok;
     }
 
-    bool OpenCollection(const Item& item) {
-        if (depth_ >= kMaxCollectionDepth) return Fail("collections nested too deeply", item.offset);
+    bool OpenCollection(const Item& item)
+    {
+        if (depth_ >= kMaxCollectionDepth)
+            return Fail("collections nested too deeply", item.offset);
         if (depth_ == 0) {
             TopLevelCollection collection;
             const uint32_t usage = firstUsage_.value_or(uint32_t{global_.usagePage} << 16);
@@ -184,22 +202,28 @@ private:
             collections_.push_back(collection);
         }
         TopLevelCollection& top = collections_.back();
-        if (top.caps.linkCollectionNodes < 0xFFFF) ++top.caps.linkCollectionNodes;
+        if (top.caps.linkCollectionNodes < 0xFFFF)
+            ++top.caps.linkCollectionNodes;
         ++depth_;
         return true;
     }
 
-    bool AddReportBits(const Item& item, ReportBits TopLevelCollection::*type) {
-        if (depth_ == 0) return Fail("main item outside any collection", item.offset);
+    bool AddReportBits(const Item& item, ReportBits TopLevelCollection::*type)
+    {
+        if (depth_ == 0)
+            return Fail("main item outside any collection", item.offset);
         uint64_t& bits = (collections_.back().*type)[global_.reportId];
         bits += uint64_t{global_.reportSize} * global_.reportCount;
-        if (bits + 8 > kMaxReportBits) return Fail("report longer than 65535 bytes", item.offset);
+        if (bits + 8 > kMaxReportBits)
+            return Fail("report longer than 65535 bytes", item.offset);
         return true;
     }
 
-    static uint16_t ByteLength(const ReportBits& reports) {
+    static uint16_t ByteLength(const ReportBits& reports)
+    {
         uint64_t longest = 0;
-        for (const auto& [id, bits] : reports) longest = std::max(longest, 8 + bits);
+        for (const auto& [id, bits] : reports)
+            longest = std::max(longest, 8 + bits);
         return static_cast<uint16_t>((longest + 7) / 8);
     }
 
@@ -217,7 +241,8 @@ private:
 }  // namespace
 
 bool ParseReportDescriptor(const uint8_t* descriptor, size_t length, std::vector<HidCollectionCaps>& collections,
-                           std::string* error) {
+                           std::string* error)
+{
     collections.clear();
     std::string message;
     if (descriptor == nullptr && length != 0) {
@@ -226,7 +251,8 @@ bool ParseReportDescriptor(const uint8_t* descriptor, size_t length, std::vector
         return true;
     }
     collections.clear();
-    if (error != nullptr) *error = message;
+    if (error != nullptr)
+        *error = message;
     return false;
 }
 

@@ -30,8 +30,8 @@ constexpr uint16_t kKeyProduct = 0x8762;
 constexpr uint16_t kReportLength = 65;
 
 // A mouse: one application collection, input report of 4 bytes without ids.
-const Bytes kMouseDescriptor = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x01, 0xA1, 0x00, 0x75, 0x08,
-                                0x95, 0x04, 0x81, 0x06, 0xC0, 0xC0};
+const Bytes kMouseDescriptor = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x01, 0xA1,
+                                0x00, 0x75, 0x08, 0x95, 0x04, 0x81, 0x06, 0xC0, 0xC0};
 
 // The detail record the key library passes: the size field, then 256 bytes of path.
 struct DetailRecord {
@@ -40,7 +40,8 @@ struct DetailRecord {
     std::string Path() const { return reinterpret_cast<const char*>(bytes + 4); }
 };
 
-SP_DEVICE_INTERFACE_DATA InterfaceData() {
+SP_DEVICE_INTERFACE_DATA InterfaceData()
+{
     SP_DEVICE_INTERFACE_DATA data{};
     data.cbSize = sizeof data;
     return data;
@@ -55,13 +56,15 @@ struct SeenDevice {
 // The key library's walk: fixed 260-byte record, no size query. Every interface
 // that opens and tells its attributes is reported; the walk ends at the first
 // failing enumeration or detail call, whose last error is kept.
-std::vector<SeenDevice> WalkLikeTheKeyLibrary(DWORD& endError) {
+std::vector<SeenDevice> WalkLikeTheKeyLibrary(DWORD& endError)
+{
     std::vector<SeenDevice> seen;
     GUID hidGuid{};
     HidD_GetHidGuid(&hidGuid);
     HDEVINFO list = SetupDiGetClassDevsA(&hidGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
     EXPECT_NE(list, INVALID_HANDLE_VALUE);
-    if (list == INVALID_HANDLE_VALUE) return seen;
+    if (list == INVALID_HANDLE_VALUE)
+        return seen;
     for (DWORD index = 0;; ++index) {
         SP_DEVICE_INTERFACE_DATA data = InterfaceData();
         if (!SetupDiEnumDeviceInterfaces(list, nullptr, &hidGuid, index, &data)) {
@@ -76,7 +79,8 @@ std::vector<SeenDevice> WalkLikeTheKeyLibrary(DWORD& endError) {
         }
         ScopedHandle device(CreateFileA(record.Path().c_str(), GENERIC_READ | GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
-        if (!device.Valid()) continue;
+        if (!device.Valid())
+            continue;
         HIDD_ATTRIBUTES attributes{};
         if (HidD_GetAttributes(device.Get(), &attributes)) {
             EXPECT_EQ(attributes.Size, sizeof(HIDD_ATTRIBUTES));
@@ -89,17 +93,20 @@ std::vector<SeenDevice> WalkLikeTheKeyLibrary(DWORD& endError) {
 
 class HidDeviceWalk : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         // An empty simulator folder of our own, so no simulated device joins the list.
         char folder[] = "/tmp/lumo-hid-test-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         simulatorFolder_ = folder;
         const char* previous = std::getenv("LUMO_KEYSIM_DIR");
-        if (previous != nullptr) previousSimulatorFolder_ = previous;
+        if (previous != nullptr)
+            previousSimulatorFolder_ = previous;
         hadSimulatorFolder_ = previous != nullptr;
         setenv("LUMO_KEYSIM_DIR", folder, 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EXPECT_EQ(fake_.OpenDescriptors(), 0u) << "a device node was left open";
         rmdir(simulatorFolder_.c_str());
         if (hadSimulatorFolder_) {
@@ -109,16 +116,19 @@ protected:
         }
     }
 
-    static FakeHidNode Key(const std::string& name, uint16_t reportLength = kReportLength) {
+    static FakeHidNode Key(const std::string& name, uint16_t reportLength = kReportLength)
+    {
         FakeHidNode node;
         node.name = name;
         node.vendorId = kKeyVendor;
         node.productId = kKeyProduct;
         node.descriptor = BuildKeyReportDescriptor(reportLength);
-        for (uint16_t i = 0; i < reportLength; ++i) node.featureAnswer.push_back(static_cast<uint8_t>(0xA0 + i));
+        for (uint16_t i = 0; i < reportLength; ++i)
+            node.featureAnswer.push_back(static_cast<uint8_t>(0xA0 + i));
         return node;
     }
-    static FakeHidNode Mouse(const std::string& name) {
+    static FakeHidNode Mouse(const std::string& name)
+    {
         FakeHidNode node;
         node.name = name;
         node.vendorId = 0x046D;
@@ -127,16 +137,19 @@ protected:
         return node;
     }
 
-    static ScopedHandle Open(const std::string& path) {
+    static ScopedHandle Open(const std::string& path)
+    {
         return ScopedHandle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     }
     // Walks as the key library does, expecting the one device there is, and opens it.
-    static ScopedHandle WalkToTheOnlyDevice() {
+    static ScopedHandle WalkToTheOnlyDevice()
+    {
         DWORD endError = 0;
         const std::vector<SeenDevice> seen = WalkLikeTheKeyLibrary(endError);
         EXPECT_EQ(seen.size(), 1u);
-        if (seen.size() != 1) return ScopedHandle();
+        if (seen.size() != 1)
+            return ScopedHandle();
         return Open(seen[0].path);
     }
 
@@ -148,7 +161,8 @@ private:
     bool hadSimulatorFolder_ = false;
 };
 
-TEST_F(HidDeviceWalk, TheKeyLibrarysWalkSeesEveryNodeInOrderAndEndsWithNoMoreItems) {
+TEST_F(HidDeviceWalk, TheKeyLibrarysWalkSeesEveryNodeInOrderAndEndsWithNoMoreItems)
+{
     fake_.AddNode(Mouse("hidraw0"));
     fake_.AddNode(Key("hidraw1"));
     FakeHidNode unreadable = Key("hidraw2");
@@ -169,7 +183,8 @@ TEST_F(HidDeviceWalk, TheKeyLibrarysWalkSeesEveryNodeInOrderAndEndsWithNoMoreIte
     EXPECT_NE(seen[2].path.find("hidraw3"), std::string::npos) << seen[2].path;
 }
 
-TEST_F(HidDeviceWalk, AKeysFeatureReportsCarryTheBytesTheKeyLibrarySends) {
+TEST_F(HidDeviceWalk, AKeysFeatureReportsCarryTheBytesTheKeyLibrarySends)
+{
     fake_.AddNode(Key("hidraw0"));
     ScopedSysCalls inForce(fake_);
     ScopedHandle device = WalkToTheOnlyDevice();
@@ -209,7 +224,8 @@ TEST_F(HidDeviceWalk, AKeysFeatureReportsCarryTheBytesTheKeyLibrarySends) {
     EXPECT_EQ(answer[kReportLength], 0) << "nothing beyond the report length is written";
 }
 
-TEST_F(HidDeviceWalk, TheNativeClientsSizeQueryGivesTheRequiredSize) {
+TEST_F(HidDeviceWalk, TheNativeClientsSizeQueryGivesTheRequiredSize)
+{
     fake_.AddNode(Key("hidraw0"));
     ScopedSysCalls inForce(fake_);
     GUID hidGuid{};
@@ -257,7 +273,8 @@ TEST_F(HidDeviceWalk, TheNativeClientsSizeQueryGivesTheRequiredSize) {
     EXPECT_TRUE(SetupDiDestroyDeviceInfoList(list));
 }
 
-TEST_F(HidDeviceWalk, TheKeyLibrarysRecordHoldsPathsOfAtMost255Characters) {
+TEST_F(HidDeviceWalk, TheKeyLibrarysRecordHoldsPathsOfAtMost255Characters)
+{
     const std::string folder = simulatorFolder_ + "/";
     const std::string longest = std::string(255 - folder.size(), 'k');
     const std::string tooLong = std::string(256 - folder.size(), 'l');
@@ -291,7 +308,8 @@ TEST_F(HidDeviceWalk, TheKeyLibrarysRecordHoldsPathsOfAtMost255Characters) {
     EXPECT_EQ(endError, ERROR_INSUFFICIENT_BUFFER) << "the walk ends at the path that does not fit";
 }
 
-TEST_F(HidDeviceWalk, InterfaceDataOfTheWrongSizeIsRefused) {
+TEST_F(HidDeviceWalk, InterfaceDataOfTheWrongSizeIsRefused)
+{
     fake_.AddNode(Key("hidraw0"));
     ScopedSysCalls inForce(fake_);
     HDEVINFO list =
@@ -314,7 +332,8 @@ TEST_F(HidDeviceWalk, InterfaceDataOfTheWrongSizeIsRefused) {
     EXPECT_TRUE(SetupDiDestroyDeviceInfoList(list));
 }
 
-TEST_F(HidDeviceWalk, TheListIsASnapshotThatLivesUntilDestroyed) {
+TEST_F(HidDeviceWalk, TheListIsASnapshotThatLivesUntilDestroyed)
+{
     fake_.AddNode(Key("hidraw0"));
     ScopedSysCalls inForce(fake_);
     HDEVINFO first =
@@ -339,7 +358,8 @@ TEST_F(HidDeviceWalk, TheListIsASnapshotThatLivesUntilDestroyed) {
     EXPECT_TRUE(SetupDiDestroyDeviceInfoList(second));
 }
 
-TEST_F(HidDeviceWalk, FeatureReportErrorsReachTheLastError) {
+TEST_F(HidDeviceWalk, FeatureReportErrorsReachTheLastError)
+{
     FakeHidNode timingOut = Key("hidraw0");
     timingOut.featureErrno = ETIMEDOUT;
     fake_.AddNode(timingOut);
@@ -366,7 +386,8 @@ TEST_F(HidDeviceWalk, FeatureReportErrorsReachTheLastError) {
     EXPECT_NE(GetLastError(), ERROR_SUCCESS);
 }
 
-TEST_F(HidDeviceWalk, ADeviceWithSeveralCollectionsGivesTheCapsOfTheFirst) {
+TEST_F(HidDeviceWalk, ADeviceWithSeveralCollectionsGivesTheCapsOfTheFirst)
+{
     FakeHidNode combined = Mouse("hidraw0");
     const Bytes key = BuildKeyReportDescriptor(33);
     combined.descriptor.insert(combined.descriptor.end(), key.begin(), key.end());
@@ -405,7 +426,8 @@ TEST_F(HidDeviceWalk, ADeviceWithSeveralCollectionsGivesTheCapsOfTheFirst) {
     }
 }
 
-TEST_F(HidDeviceWalk, HandlesBuffersAndPreparsedDataAreValidated) {
+TEST_F(HidDeviceWalk, HandlesBuffersAndPreparsedDataAreValidated)
+{
     fake_.AddNode(Key("hidraw0"));
     ScopedSysCalls inForce(fake_);
     ScopedHandle device = WalkToTheOnlyDevice();
@@ -453,7 +475,8 @@ TEST_F(HidDeviceWalk, HandlesBuffersAndPreparsedDataAreValidated) {
     EXPECT_TRUE(fake_.Node(0).setFeatures.empty());
 }
 
-TEST_F(HidDeviceWalk, ListsAskedForOtherwiseAreEmptyOrRefused) {
+TEST_F(HidDeviceWalk, ListsAskedForOtherwiseAreEmptyOrRefused)
+{
     fake_.AddNode(Key("hidraw0"));
     ScopedSysCalls inForce(fake_);
     const GUID otherClass = {0x53F56307u, 0xB6BFu, 0x11D0u, {0x94, 0xF2, 0x00, 0xA0, 0xC9, 0x1E, 0xFB, 0x8B}};

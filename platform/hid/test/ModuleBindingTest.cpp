@@ -9,7 +9,8 @@
 
 namespace {
 
-std::string SystemLibraryPath(const char* name) {
+std::string SystemLibraryPath(const char* name)
+{
     char folder[520] = {};
     const UINT length = GetSystemDirectoryA(folder, 260);
     EXPECT_GT(length, 0u);
@@ -17,14 +18,16 @@ std::string SystemLibraryPath(const char* name) {
     return std::string(folder) + "\\" + name;
 }
 
-TEST(ModuleBinding, BothLibrariesLoadAndAllElevenEntryPointsAreFound) {
-    HMODULE setupApi = LoadLibraryExA(SystemLibraryPath("SetupApi.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+TEST(ModuleBinding, BothLibrariesLoadAndAllElevenEntryPointsAreFound)
+{
+    HMODULE setupApi =
+        LoadLibraryExA(SystemLibraryPath("SetupApi.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(setupApi, nullptr) << GetLastError();
     HMODULE hid = LoadLibraryExA(SystemLibraryPath("hid.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(hid, nullptr) << GetLastError();
 
-    for (const char* name : {"SetupDiGetClassDevsA", "SetupDiEnumDeviceInterfaces",
-                             "SetupDiGetDeviceInterfaceDetailA", "SetupDiDestroyDeviceInfoList"}) {
+    for (const char* name : {"SetupDiGetClassDevsA", "SetupDiEnumDeviceInterfaces", "SetupDiGetDeviceInterfaceDetailA",
+                             "SetupDiDestroyDeviceInfoList"}) {
         EXPECT_NE(GetProcAddress(setupApi, name), nullptr) << name;
     }
     for (const char* name : {"HidD_GetHidGuid", "HidD_SetFeature", "HidD_GetFeature", "HidD_GetPreparsedData",
@@ -41,7 +44,8 @@ TEST(ModuleBinding, BothLibrariesLoadAndAllElevenEntryPointsAreFound) {
     EXPECT_EQ(guid.Data1, 0x4D1E55B2u);
     EXPECT_EQ(guid.Data4[7], 0x30);
     auto getClassDevs = reinterpret_cast<PFN_SetupDiGetClassDevsA>(GetProcAddress(setupApi, "SetupDiGetClassDevsA"));
-    auto destroy = reinterpret_cast<PFN_SetupDiDestroyDeviceInfoList>(GetProcAddress(setupApi, "SetupDiDestroyDeviceInfoList"));
+    auto destroy =
+        reinterpret_cast<PFN_SetupDiDestroyDeviceInfoList>(GetProcAddress(setupApi, "SetupDiDestroyDeviceInfoList"));
     ASSERT_NE(getClassDevs, nullptr);
     ASSERT_NE(destroy, nullptr);
     HDEVINFO list = getClassDevs(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);

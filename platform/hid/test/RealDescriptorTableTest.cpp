@@ -23,7 +23,8 @@ struct DescriptorRow {
     std::vector<uint8_t> descriptor;
 };
 
-std::vector<uint8_t> FromHex(const std::string& hex) {
+std::vector<uint8_t> FromHex(const std::string& hex)
+{
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {
         bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
@@ -31,7 +32,8 @@ std::vector<uint8_t> FromHex(const std::string& hex) {
     return bytes;
 }
 
-std::vector<DescriptorRow> LoadTable() {
+std::vector<DescriptorRow> LoadTable()
+{
     const char* dir = std::getenv("LUMO_TESTDATA_DIR");
     const std::string path = std::string(dir != nullptr ? dir : LUMO_TESTDATA_FALLBACK) + "/hid-report-descriptors.tsv";
     std::ifstream in(path);
@@ -39,7 +41,8 @@ std::vector<DescriptorRow> LoadTable() {
     std::vector<DescriptorRow> rows;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         std::istringstream fields(line);
         DescriptorRow row;
         std::string page, usage, input, output, feature, hex;
@@ -61,7 +64,8 @@ std::vector<DescriptorRow> LoadTable() {
     return rows;
 }
 
-TEST(RealDescriptorTable, EveryRowGivesThePlatformsThreeLengths) {
+TEST(RealDescriptorTable, EveryRowGivesThePlatformsThreeLengths)
+{
     const std::vector<DescriptorRow> rows = LoadTable();
     ASSERT_EQ(rows.size(), 25u);
     for (const DescriptorRow& row : rows) {

@@ -15,16 +15,19 @@ using platform::hid::HidCollectionCaps;
 using platform::hid::ParseReportDescriptor;
 using Bytes = std::vector<uint8_t>;
 
-std::vector<HidCollectionCaps> ParseOrFail(const Bytes& descriptor) {
+std::vector<HidCollectionCaps> ParseOrFail(const Bytes& descriptor)
+{
     std::vector<HidCollectionCaps> collections;
     std::string error;
     EXPECT_TRUE(ParseReportDescriptor(descriptor.data(), descriptor.size(), collections, &error)) << error;
     return collections;
 }
 
-Bytes Join(std::initializer_list<Bytes> parts) {
+Bytes Join(std::initializer_list<Bytes> parts)
+{
     Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -32,7 +35,8 @@ const Bytes kVendorApplication = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01};  //
 const Bytes kEndCollection = {0xC0};
 Bytes Feature(uint8_t reportId, uint8_t count) { return {0x85, reportId, 0x75, 0x08, 0x95, count, 0xB1, 0x02}; }
 
-TEST(KeyReportDescriptor, FeatureReportByteLengthComesOutAsAsked) {
+TEST(KeyReportDescriptor, FeatureReportByteLengthComesOutAsAsked)
+{
     for (const uint16_t wanted : std::vector<uint16_t>{2, 9, 65, 256, 257, 513, 1000}) {
         SCOPED_TRACE(wanted);
         const std::vector<HidCollectionCaps> collections = ParseOrFail(BuildKeyReportDescriptor(wanted));
@@ -46,7 +50,8 @@ TEST(KeyReportDescriptor, FeatureReportByteLengthComesOutAsAsked) {
     EXPECT_EQ(ParseOrFail(BuildKeyReportDescriptor(0))[0].featureReportByteLength, 2);
 }
 
-TEST(ReportLengths, TheLongestReportIdWinsAndTheIdByteCounts) {
+TEST(ReportLengths, TheLongestReportIdWinsAndTheIdByteCounts)
+{
     // Feature report 1 of 8 data bytes and feature report 2 of 16: 17 bytes.
     auto caps = ParseOrFail(Join({kVendorApplication, Feature(1, 8), Feature(2, 16), kEndCollection}));
     ASSERT_EQ(caps.size(), 1u);
@@ -59,7 +64,8 @@ TEST(ReportLengths, TheLongestReportIdWinsAndTheIdByteCounts) {
     EXPECT_EQ(caps[0].featureReportByteLength, 9);
 }
 
-TEST(ReportLengths, BitsAreRoundedUpToWholeBytesPerType) {
+TEST(ReportLengths, BitsAreRoundedUpToWholeBytesPerType)
+{
     const Bytes descriptor = Join({kVendorApplication,
                                    {0x75, 0x01, 0x95, 0x03, 0x81, 0x02},  // 3 input bits
                                    {0x75, 0x01, 0x95, 0x05, 0x81, 0x03},  // 5 bits of padding
@@ -71,7 +77,8 @@ TEST(ReportLengths, BitsAreRoundedUpToWholeBytesPerType) {
     EXPECT_EQ(caps[0].featureReportByteLength, 0);
 }
 
-TEST(ReportLengths, LongItemsAreSkipped) {
+TEST(ReportLengths, LongItemsAreSkipped)
+{
     const Bytes longItem = {0xFE, 0x04, 0x21, 0xB1, 0x02, 0xB1, 0x02};  // data that looks like Feature items
     const Bytes emptyLongItem = {0xFE, 0x00, 0x22};
     const auto caps = ParseOrFail(Join({longItem, kVendorApplication, Feature(1, 8), emptyLongItem, longItem,
@@ -80,15 +87,14 @@ TEST(ReportLengths, LongItemsAreSkipped) {
     EXPECT_EQ(caps[0].featureReportByteLength, 9);
 }
 
-TEST(ReportLengths, FourByteValuesAreRead) {
+TEST(ReportLengths, FourByteValuesAreRead)
+{
     const Bytes descriptor = {
-        0x0B, 0x02, 0x00, 0xA0, 0xFF,  // Usage (page FFA0, usage 2) in one 4-byte item
-        0xA1, 0x01,
-        0x87, 0x07, 0x00, 0x00, 0x00,  // Report ID (7) as four bytes
-        0x77, 0x10, 0x00, 0x00, 0x00,  // Report Size (16)
-        0x97, 0x00, 0x01, 0x00, 0x00,  // Report Count (256)
-        0xB1, 0x02,
-        0xC0,
+        0x0B, 0x02, 0x00, 0xA0, 0xFF,              // Usage (page FFA0, usage 2) in one 4-byte item
+        0xA1, 0x01, 0x87, 0x07, 0x00, 0x00, 0x00,  // Report ID (7) as four bytes
+        0x77, 0x10, 0x00, 0x00, 0x00,              // Report Size (16)
+        0x97, 0x00, 0x01, 0x00, 0x00,              // Report Count (256)
+        0xB1, 0x02, 0xC0,
     };
     const auto caps = ParseOrFail(descriptor);
     ASSERT_EQ(caps.size(), 1u);
@@ -97,7 +103,8 @@ TEST(ReportLengths, FourByteValuesAreRead) {
     EXPECT_EQ(caps[0].featureReportByteLength, 1 + 512);
 }
 
-TEST(ReportLengths, PopRestoresTheGlobalStateOfThePush) {
+TEST(ReportLengths, PopRestoresTheGlobalStateOfThePush)
+{
     const Bytes descriptor = Join({kVendorApplication,
                                    {0x85, 0x01, 0x75, 0x08, 0x95, 0x04},  // id 1, 4 x 8 bits
                                    {0xA4},                                // Push
@@ -112,10 +119,11 @@ TEST(ReportLengths, PopRestoresTheGlobalStateOfThePush) {
     EXPECT_EQ(caps[0].inputReportByteLength, 5);
 }
 
-TEST(ReportLengths, EachTopLevelCollectionCountsItsOwnReportsNestedOnesIncluded) {
+TEST(ReportLengths, EachTopLevelCollectionCountsItsOwnReportsNestedOnesIncluded)
+{
     const Bytes descriptor = Join({
-        {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01},  // Generic Desktop, Mouse, Application
-        {0x09, 0x01, 0xA1, 0x00},              //   Pointer, Physical
+        {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01},              // Generic Desktop, Mouse, Application
+        {0x09, 0x01, 0xA1, 0x00},                          //   Pointer, Physical
         {0x85, 0x01, 0x75, 0x08, 0x95, 0x03, 0x81, 0x02},  // input 1: 3 bytes inside the nested one
         {0xC0},
         {0x75, 0x08, 0x95, 0x01, 0x81, 0x02},  //   input 1: one more byte after it
@@ -138,7 +146,8 @@ TEST(ReportLengths, EachTopLevelCollectionCountsItsOwnReportsNestedOnesIncluded)
     EXPECT_EQ(caps[1].linkCollectionNodes, 1);
 }
 
-TEST(ReportLengths, AnEmptyDescriptorHasNoCollections) {
+TEST(ReportLengths, AnEmptyDescriptorHasNoCollections)
+{
     std::vector<HidCollectionCaps> collections{HidCollectionCaps{}};
     EXPECT_TRUE(ParseReportDescriptor(nullptr, 0, collections, nullptr));
     EXPECT_TRUE(collections.empty());
@@ -149,7 +158,8 @@ struct MalformedCase {
     Bytes descriptor;
 };
 
-TEST(MalformedDescriptors, AreRefusedWithAReason) {
+TEST(MalformedDescriptors, AreRefusedWithAReason)
+{
     const Bytes open = kVendorApplication;
     const MalformedCase cases[] = {
         {"one-byte item cut off", Join({open, {0x95}})},
@@ -182,11 +192,13 @@ TEST(MalformedDescriptors, AreRefusedWithAReason) {
     }
 }
 
-TEST(MalformedDescriptors, ATruncationInsideAnItemIsRefused) {
+TEST(MalformedDescriptors, ATruncationInsideAnItemIsRefused)
+{
     const Bytes good = BuildKeyReportDescriptor(65);
     std::vector<bool> itemStart(good.size() + 1, false);
     static constexpr size_t kDataBytes[4] = {0, 1, 2, 4};
-    for (size_t at = 0; at < good.size(); at += 1 + kDataBytes[good[at] & 3]) itemStart[at] = true;
+    for (size_t at = 0; at < good.size(); at += 1 + kDataBytes[good[at] & 3])
+        itemStart[at] = true;
     for (size_t length = 1; length < good.size(); ++length) {
         SCOPED_TRACE(length);
         const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
@@ -197,7 +209,8 @@ TEST(MalformedDescriptors, ATruncationInsideAnItemIsRefused) {
 
 // Real devices end their descriptors with collections still open (several rows
 // of the real-device table do); the platform closes them and computes the caps.
-TEST(ReportLengths, CollectionsLeftOpenAtTheEndAreClosed) {
+TEST(ReportLengths, CollectionsLeftOpenAtTheEndAreClosed)
+{
     const auto caps = ParseOrFail(Join({kVendorApplication, {0xA1, 0x02}, Feature(1, 4), Feature(2, 6)}));
     ASSERT_EQ(caps.size(), 1u);
     EXPECT_EQ(caps[0].featureReportByteLength, 7);

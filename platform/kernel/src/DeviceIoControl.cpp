@@ -57,8 +57,8 @@ BOOL ScsiPassThrough(platform::Device& device, const void* inBuffer, DWORD inBuf
     block.ScsiStatus = status;
     std::memmove(outBuffer, &block, kBlockSize);
     // No sense data comes back: the sense area, where it lies inside the output buffer, reads as 0.
-    if (block.SenseInfoLength > 0 && block.SenseInfoOffset >= kBlockSize &&
-        block.SenseInfoOffset <= outBufferSize && block.SenseInfoLength <= outBufferSize - block.SenseInfoOffset)
+    if (block.SenseInfoLength > 0 && block.SenseInfoOffset >= kBlockSize && block.SenseInfoOffset <= outBufferSize &&
+        block.SenseInfoLength <= outBufferSize - block.SenseInfoOffset)
         std::memset(static_cast<uint8_t*>(outBuffer) + block.SenseInfoOffset, 0, block.SenseInfoLength);
     if (bytesReturned != nullptr)
         *bytesReturned = static_cast<DWORD>(kBlockSize);

@@ -43,8 +43,7 @@ public:
     // Removes the handle (when its kind is among kinds) and gives its object back to be released.
     std::shared_ptr<KernelObject> Remove(HANDLE handle, unsigned kinds);
 
-    template <class Object>
-    std::shared_ptr<Object> FindAs(HANDLE handle, ObjectKind kind) const
+    template <class Object> std::shared_ptr<Object> FindAs(HANDLE handle, ObjectKind kind) const
     {
         return std::static_pointer_cast<Object>(Find(handle, KindMask(kind)));
     }

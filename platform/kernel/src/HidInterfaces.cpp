@@ -55,7 +55,8 @@ std::vector<HidInterface> ListHidInterfaces()
 
         std::string folder;
         std::string list;
-        if (!TrustedSimulatorDirectory(folder) || !calls.ReadTextFile(folder + "/" + keysim_wire::kDeviceListName, list))
+        if (!TrustedSimulatorDirectory(folder) ||
+            !calls.ReadTextFile(folder + "/" + keysim_wire::kDeviceListName, list))
             return interfaces;
         std::istringstream lines(list);
         std::string line;

@@ -10,7 +10,7 @@
 namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;
 thread_local size_t featureReportBytesReceived = 0;
-}
+}  // namespace
 
 extern "C" {
 

@@ -24,7 +24,9 @@ private:
 
 class DeviceObject final : public KernelObject {
 public:
-    explicit DeviceObject(std::shared_ptr<Device> device) : KernelObject(ObjectKind::Device), device_(std::move(device)) {}
+    explicit DeviceObject(std::shared_ptr<Device> device) : KernelObject(ObjectKind::Device), device_(std::move(device))
+    {
+    }
     const std::shared_ptr<Device>& Get() const { return device_; }
 
 private:

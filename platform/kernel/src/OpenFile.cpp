@@ -26,8 +26,8 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // separator, a drive letter and a colon.
 bool IsDrivePath(const std::string& path, char& letter)
 {
-    if (path.size() != 6 || !IsSeparator(path[0]) || !IsSeparator(path[1]) || path[2] != '.' ||
-        !IsSeparator(path[3]) || !std::isalpha(static_cast<unsigned char>(path[4])) || path[5] != ':')
+    if (path.size() != 6 || !IsSeparator(path[0]) || !IsSeparator(path[1]) || path[2] != '.' || !IsSeparator(path[3]) ||
+        !std::isalpha(static_cast<unsigned char>(path[4])) || path[5] != ':')
         return false;
     letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[4])));
     return true;
@@ -85,7 +85,10 @@ HANDLE OpenRegularFile(const std::string& path, DWORD desiredAccess, DWORD share
     bool truncate = false;
     switch (creationDisposition) {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: flags |= O_CREAT; truncate = true; break;
+    case CREATE_ALWAYS:
+        flags |= O_CREAT;
+        truncate = true;
+        break;
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: flags |= O_CREAT; break;
     case TRUNCATE_EXISTING: truncate = true; break;

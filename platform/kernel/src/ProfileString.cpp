@@ -80,7 +80,8 @@ bool ReadProfile(const std::string& path, std::vector<Section>& sections)
             continue;
         if (line[0] == '[') {
             size_t close = line.find(']');
-            sections.push_back({Trimmed(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)), {}});
+            sections.push_back(
+                {Trimmed(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)), {}});
             current = &sections.back();
             continue;
         }

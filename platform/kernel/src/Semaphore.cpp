@@ -19,10 +19,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <set>
@@ -222,7 +222,8 @@ HANDLE CreateSemaphoreA(LPVOID, LONG initialCount, LONG maximumCount, LPCSTR nam
             fd = OpenLockFile(path, existed);
             if (fd < 0) {
                 const int error = errno;
-                SayLockRefused(path, error == ELOOP ? "it is a link (only a regular file is taken)" : std::strerror(error));
+                SayLockRefused(path,
+                               error == ELOOP ? "it is a link (only a regular file is taken)" : std::strerror(error));
                 SetLastError(platform::ErrorFromErrno(error));
                 return nullptr;
             }

@@ -10,8 +10,7 @@
 #include <future>
 #include <string>
 
-template <typename Call>
-bool EndsWithin(std::chrono::milliseconds limit, const std::string& fifo, Call call)
+template <typename Call> bool EndsWithin(std::chrono::milliseconds limit, const std::string& fifo, Call call)
 {
     auto running = std::async(std::launch::async, call);
     if (running.wait_for(limit) == std::future_status::ready)

@@ -13,9 +13,9 @@
 
 class FakeSysCalls : public platform::SysCalls {
 public:
-    std::map<std::string, unsigned> fileTypes;   // path -> S_IFCHR, S_IFSOCK, ...
+    std::map<std::string, unsigned> fileTypes;  // path -> S_IFCHR, S_IFSOCK, ...
     std::map<std::string, std::string> textFiles;
-    std::vector<std::string> devNames;           // what /dev lists
+    std::vector<std::string> devNames;  // what /dev lists
     int openErrno = 0;
     int flockErrno = 0;
     // Answers one ioctl: returns its result and sets errno when it fails.

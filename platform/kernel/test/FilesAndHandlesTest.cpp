@@ -15,10 +15,7 @@
 
 namespace {
 
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string ReadBytes(const std::string& path)
 {
@@ -84,10 +81,17 @@ TEST(HandlesTest, LastErrorBelongsToTheThread)
 TEST(HandlesTest, ErrnoMapsToThePlatformsCodes)
 {
     const std::pair<int, DWORD> cases[] = {
-        {ENOENT, ERROR_FILE_NOT_FOUND},       {EACCES, ERROR_ACCESS_DENIED},     {EPERM, ERROR_ACCESS_DENIED},
-        {ETIMEDOUT, ERROR_SEM_TIMEOUT},       {EPIPE, ERROR_BROKEN_PIPE},        {ENODEV, ERROR_DEVICE_NOT_CONNECTED},
-        {ENXIO, ERROR_DEVICE_NOT_CONNECTED}, {EWOULDBLOCK, ERROR_SHARING_VIOLATION}, {EIO, ERROR_IO_DEVICE},
-        {EINVAL, ERROR_INVALID_PARAMETER},    {0, ERROR_SUCCESS},
+        {ENOENT, ERROR_FILE_NOT_FOUND},
+        {EACCES, ERROR_ACCESS_DENIED},
+        {EPERM, ERROR_ACCESS_DENIED},
+        {ETIMEDOUT, ERROR_SEM_TIMEOUT},
+        {EPIPE, ERROR_BROKEN_PIPE},
+        {ENODEV, ERROR_DEVICE_NOT_CONNECTED},
+        {ENXIO, ERROR_DEVICE_NOT_CONNECTED},
+        {EWOULDBLOCK, ERROR_SHARING_VIOLATION},
+        {EIO, ERROR_IO_DEVICE},
+        {EINVAL, ERROR_INVALID_PARAMETER},
+        {0, ERROR_SUCCESS},
     };
     for (auto [error, code] : cases)
         EXPECT_EQ(platform::ErrorFromErrno(error), code) << "errno " << error;
@@ -141,9 +145,12 @@ TEST(FilesTest, SpecialFilesAreRefusedWithoutWaiting)
         DWORD access;
         DWORD disposition;
     } cases[] = {
-        {fifo, GENERIC_READ, OPEN_EXISTING},        {fifo, GENERIC_WRITE, OPEN_EXISTING},
-        {fifo, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS}, {fifo, GENERIC_WRITE, CREATE_ALWAYS},
-        {"/dev/zero", GENERIC_READ, OPEN_EXISTING}, {"/dev/null", GENERIC_WRITE, OPEN_EXISTING},
+        {fifo, GENERIC_READ, OPEN_EXISTING},
+        {fifo, GENERIC_WRITE, OPEN_EXISTING},
+        {fifo, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS},
+        {fifo, GENERIC_WRITE, CREATE_ALWAYS},
+        {"/dev/zero", GENERIC_READ, OPEN_EXISTING},
+        {"/dev/null", GENERIC_WRITE, OPEN_EXISTING},
     };
     for (const auto& c : cases) {
         HANDLE handle = nullptr;
@@ -216,8 +223,7 @@ TEST(FilesTest, AnOpenThatSharesNothingKeepsOthersOutAndLosesNothing)
 
     EXPECT_EQ(OpenForReading(path), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-    HANDLE truncating =
-        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE truncating = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
     EXPECT_EQ(truncating, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(ReadBytes(path), "precious");

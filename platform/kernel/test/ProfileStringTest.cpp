@@ -12,21 +12,20 @@
 
 namespace {
 
-const char* const kSettings =
-    "\xEF\xBB\xBF; settings of the remote update\r\n"
-    "[Auth]\r\n"
-    "  VerCode =  1234ABCD  \r\n"
-    "BinFile=\"C:\\keys\\app.bin\"\r\n"
-    "Quoted = 'single'\r\n"
-    "Lonely = \"unbalanced\r\n"
-    "Empty =\r\n"
-    "Spaces =   inner  spaces   \r\n"
-    "; VerCode = commented out\r\n"
-    "[ auth ]\r\n"
-    "VerCode = second section of the same name\r\n"
-    "[Other]\n"
-    "Key=Value=WithEquals\n"
-    "VerCode=other\n";
+const char* const kSettings = "\xEF\xBB\xBF; settings of the remote update\r\n"
+                              "[Auth]\r\n"
+                              "  VerCode =  1234ABCD  \r\n"
+                              "BinFile=\"C:\\keys\\app.bin\"\r\n"
+                              "Quoted = 'single'\r\n"
+                              "Lonely = \"unbalanced\r\n"
+                              "Empty =\r\n"
+                              "Spaces =   inner  spaces   \r\n"
+                              "; VerCode = commented out\r\n"
+                              "[ auth ]\r\n"
+                              "VerCode = second section of the same name\r\n"
+                              "[Other]\n"
+                              "Key=Value=WithEquals\n"
+                              "VerCode=other\n";
 
 class ProfileStringTest : public ::testing::Test {
 protected:
@@ -57,11 +56,11 @@ TEST_F(ProfileStringTest, FollowsTheIniRules)
         {"AUTH", "vercode", "1234ABCD"},           // names compare without case; the first section counts
         {"Auth", "BinFile", "C:\\keys\\app.bin"},  // a pair of quotes goes
         {"Auth", "Quoted", "single"},
-        {"Auth", "Lonely", "\"unbalanced"},        // a single quote stays
-        {"Auth", "Empty", ""},                     // present but empty: not the default
+        {"Auth", "Lonely", "\"unbalanced"},  // a single quote stays
+        {"Auth", "Empty", ""},               // present but empty: not the default
         {"Auth", "Spaces", "inner  spaces"},
-        {"Other", "Key", "Value=WithEquals"},      // the first '=' splits
-        {"Other", "VerCode", "other"},             // LF-only lines
+        {"Other", "Key", "Value=WithEquals"},  // the first '=' splits
+        {"Other", "VerCode", "other"},         // LF-only lines
         {"Auth", "Missing", "fallback"},
         {"Missing", "VerCode", "fallback"},
     };
@@ -96,7 +95,8 @@ TEST_F(ProfileStringTest, SpecialFilesGiveTheDefaultAtOnce)
         std::string value;
         EXPECT_TRUE(EndsWithin(std::chrono::milliseconds(2000), fifo, [&] {
             char buffer[32] = {};
-            const DWORD length = GetPrivateProfileStringA("Auth", "VerCode", "fallback", buffer, sizeof buffer, path.c_str());
+            const DWORD length =
+                GetPrivateProfileStringA("Auth", "VerCode", "fallback", buffer, sizeof buffer, path.c_str());
             value.assign(buffer, length);
         })) << path;
         EXPECT_EQ(value, "fallback") << path;

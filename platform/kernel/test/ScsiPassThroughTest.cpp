@@ -112,7 +112,7 @@ TEST_F(ScsiPassThroughTest, WritePhaseCarriesTheCommandBlockAndTheData)
     EXPECT_EQ(cdb_, (std::vector<uint8_t>{0xDD, 0xFE, 0x00, 0x05, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(written_, std::vector<uint8_t>(request, request + 5));
     EXPECT_EQ(block.sptd.ScsiStatus, 0);
-    EXPECT_EQ(block.sense[0], 0);   // no sense data: the sense area reads as 0
+    EXPECT_EQ(block.sense[0], 0);  // no sense data: the sense area reads as 0
     EXPECT_EQ(block.sense[23], 0);
     EXPECT_EQ(block.sense[24], 0x5A);  // beyond SenseInfoLength nothing changes
     CloseHandle(drive);
@@ -204,8 +204,8 @@ TEST_F(ScsiPassThroughTest, TransportFailuresFailTheCall)
     PassThroughBlock block = MakeBlock(true, data, sizeof data, {0xD1, 0xFE});
     EXPECT_FALSE(Send(drive, block));
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_CONNECTED);
-    EXPECT_FALSE(DeviceIoControl(INVALID_HANDLE_VALUE, IOCTL_SCSI_PASS_THROUGH_DIRECT, &block, 80, &block, 80,
-                                 nullptr, nullptr));
+    EXPECT_FALSE(DeviceIoControl(INVALID_HANDLE_VALUE, IOCTL_SCSI_PASS_THROUGH_DIRECT, &block, 80, &block, 80, nullptr,
+                                 nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     CloseHandle(drive);
 }

@@ -12,9 +12,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -38,8 +38,7 @@ protected:
 };
 
 // Runs body in a child process and gives its pid; the child never returns into the test.
-template <class Body>
-pid_t Spawn(Body body)
+template <class Body> pid_t Spawn(Body body)
 {
     pid_t child = ::fork();
     if (child == 0) {

@@ -167,14 +167,14 @@ protected:
 TEST_F(SimulatorClientTest, OpenSaysWhoAsksAndHowThenReportsTravelAsFrames)
 {
     PretendSimulator simulator(hid0_, AcceptingOpen([](const Request& request) -> std::optional<Bytes> {
-        switch (request.op) {
-        case Op::Attributes: return Reply(0, {0x89, 0x36, 0x62, 0x87, 0x05, 0x01});
-        case Op::Descriptor: return Reply(0, {0x06, 0x00, 0xFF});
-        case Op::SetFeature: return Reply(0);
-        case Op::GetFeature: return Reply(0, {0x01, 0x20, 0x30});  // shorter than asked
-        default: return Reply(ERROR_INVALID_FUNCTION);
-        }
-    }));
+                                   switch (request.op) {
+                                   case Op::Attributes: return Reply(0, {0x89, 0x36, 0x62, 0x87, 0x05, 0x01});
+                                   case Op::Descriptor: return Reply(0, {0x06, 0x00, 0xFF});
+                                   case Op::SetFeature: return Reply(0);
+                                   case Op::GetFeature: return Reply(0, {0x01, 0x20, 0x30});  // shorter than asked
+                                   default: return Reply(ERROR_INVALID_FUNCTION);
+                                   }
+                               }));
     ScopedHandle handle = Open(WindowsStyle(hid0_));
     ASSERT_NE(handle.Get(), INVALID_HANDLE_VALUE) << GetLastError();
     auto device = platform::DeviceFromHandle(handle.Get());
@@ -211,7 +211,8 @@ TEST_F(SimulatorClientTest, OpenSaysWhoAsksAndHowThenReportsTravelAsFrames)
 
 TEST_F(SimulatorClientTest, ARefusedOpenFailsWithTheSimulatorsCode)
 {
-    PretendSimulator simulator(hid0_, [](const Request&) { return std::optional<Bytes>(Reply(ERROR_SHARING_VIOLATION)); });
+    PretendSimulator simulator(hid0_,
+                               [](const Request&) { return std::optional<Bytes>(Reply(ERROR_SHARING_VIOLATION)); });
     EXPECT_EQ(Open(hid0_).Get(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
 }
@@ -220,8 +221,8 @@ TEST_F(SimulatorClientTest, AnErrorAnswerFailsOneCallAndKeepsTheConnection)
 {
     int calls = 0;
     PretendSimulator simulator(hid0_, AcceptingOpen([&calls](const Request&) -> std::optional<Bytes> {
-        return ++calls == 1 ? Reply(ERROR_SEM_TIMEOUT, {0x99}) : Reply(0, {0x01, 0x02});
-    }));
+                                   return ++calls == 1 ? Reply(ERROR_SEM_TIMEOUT, {0x99}) : Reply(0, {0x01, 0x02});
+                               }));
     ScopedHandle handle = Open(hid0_);
     auto device = platform::DeviceFromHandle(handle.Get());
     ASSERT_NE(device, nullptr);
@@ -236,11 +237,11 @@ TEST_F(SimulatorClientTest, AnErrorAnswerFailsOneCallAndKeepsTheConnection)
 TEST_F(SimulatorClientTest, APeerAnnouncingTooLongAPayloadIsABrokenConnection)
 {
     PretendSimulator simulator(hid0_, AcceptingOpen([](const Request&) -> std::optional<Bytes> {
-        Bytes header;
-        PutU32(header, 0);
-        PutU32(header, keysim_wire::kMaxPayload + 1);
-        return header;  // and never the payload
-    }));
+                                   Bytes header;
+                                   PutU32(header, 0);
+                                   PutU32(header, keysim_wire::kMaxPayload + 1);
+                                   return header;  // and never the payload
+                               }));
     ScopedHandle handle = Open(hid0_);
     auto device = platform::DeviceFromHandle(handle.Get());
     ASSERT_NE(device, nullptr);
@@ -258,10 +259,10 @@ TEST_F(SimulatorClientTest, APeerAnnouncingTooLongAPayloadIsABrokenConnection)
 TEST_F(SimulatorClientTest, AnswersThatBreakTheirLayoutAreRefused)
 {
     PretendSimulator simulator(hid0_, AcceptingOpen([](const Request& request) -> std::optional<Bytes> {
-        if (request.op == Op::Attributes)
-            return Reply(0, {0x89, 0x36});  // too short
-        return Reply(0, Bytes(request.payload.size() + 1, 0x11));  // longer than asked
-    }));
+                                   if (request.op == Op::Attributes)
+                                       return Reply(0, {0x89, 0x36});                         // too short
+                                   return Reply(0, Bytes(request.payload.size() + 1, 0x11));  // longer than asked
+                               }));
     ScopedHandle handle = Open(hid0_);
     auto device = platform::DeviceFromHandle(handle.Get());
     ASSERT_NE(device, nullptr);
@@ -298,12 +299,12 @@ TEST_F(SimulatorClientTest, AStalledOrTricklingSimulatorTimesOutWithinTheExchang
         bool release = false;
         {
             PretendSimulator simulator(hid0_, AcceptingOpen([&](const Request&) -> std::optional<Bytes> {
-                if (trickling)
-                    return Reply(0, Bytes(64, 0x01));
-                std::unique_lock lock(mutex);
-                released.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
-                return std::nullopt;
-            }));
+                                           if (trickling)
+                                               return Reply(0, Bytes(64, 0x01));
+                                           std::unique_lock lock(mutex);
+                                           released.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+                                           return std::nullopt;
+                                       }));
             ScopedHandle handle = Open(hid0_);
             auto device = platform::DeviceFromHandle(handle.Get());
             ASSERT_NE(device, nullptr);
@@ -342,13 +343,14 @@ TEST_F(SimulatorClientTest, ASocketNobodyServesIsNotPresent)
 
 TEST_F(SimulatorClientTest, ADrivePathReachesTheSimulatedDriveWithScsiFrames)
 {
-    PretendSimulator simulator(folder_ / "drive-K", AcceptingOpen([](const Request& request) -> std::optional<Bytes> {
-        if (request.op != Op::Scsi)
-            return Reply(ERROR_INVALID_FUNCTION);
-        if (request.payload[0] == 1)
-            return Reply(0, {0x00, 0x41, 0x42});  // status, then two of the three bytes asked
-        return Reply(0, {0x00});
-    }));
+    PretendSimulator simulator(
+        folder_ / "drive-K", AcceptingOpen([](const Request& request) -> std::optional<Bytes> {
+            if (request.op != Op::Scsi)
+                return Reply(ERROR_INVALID_FUNCTION);
+            if (request.payload[0] == 1)
+                return Reply(0, {0x00, 0x41, 0x42});  // status, then two of the three bytes asked
+            return Reply(0, {0x00});
+        }));
     ScopedHandle drive(CreateFileA("\\\\.\\k:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_NE(drive.Get(), INVALID_HANDLE_VALUE) << GetLastError();

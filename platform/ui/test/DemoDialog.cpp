@@ -8,7 +8,15 @@ namespace demo {
 const DialogTemplate& DemoTemplate()
 {
     static const DialogTemplate dialog{
-        IDD_DEMO, "演示对话框", "MS Shell Dlg", 9, 335, 135, true, true, false,
+        IDD_DEMO,
+        "演示对话框",
+        "MS Shell Dlg",
+        9,
+        335,
+        135,
+        true,
+        true,
+        false,
         {
             {IDC_FILE, ControlKind::Edit, "", 14, 51, 232, 15, ES_AUTOHSCROLL},
             {IDC_BROWSE, ControlKind::PushButton, "浏览...", 260, 49, 68, 20},
@@ -24,13 +32,20 @@ const DialogTemplate& DemoTemplate()
 
 const DialogTemplate& AboutTemplate()
 {
-    static const DialogTemplate dialog{
-        IDD_ABOUTBOX, "关于 Demo", "MS Shell Dlg", 9, 170, 62, false, true, false,
-        {
-            {IDC_STATIC, ControlKind::Icon, "", 14, 14, 21, 20, 0, 128},
-            {IDC_STATIC, ControlKind::Label, "Demo，1.0 版", 42, 14, 114, 8},
-            {IDOK_BUTTON, ControlKind::DefPushButton, "确定", 113, 41, 50, 14},
-        }};
+    static const DialogTemplate dialog{IDD_ABOUTBOX,
+                                       "关于 Demo",
+                                       "MS Shell Dlg",
+                                       9,
+                                       170,
+                                       62,
+                                       false,
+                                       true,
+                                       false,
+                                       {
+                                           {IDC_STATIC, ControlKind::Icon, "", 14, 14, 21, 20, 0, 128},
+                                           {IDC_STATIC, ControlKind::Label, "Demo，1.0 版", 42, 14, 114, 8},
+                                           {IDOK_BUTTON, ControlKind::DefPushButton, "确定", 113, 41, 50, 14},
+                                       }};
     return dialog;
 }
 

@@ -41,9 +41,9 @@ TEST(DialogUnits, ConvertEdgesWithThePlatformRounding)
         PixelRect expected;
     };
     const Case cases[] = {
-        {14, 51, 232, 15, {6, 13}, {21, 83, 348, 24}},   // 51*13/8 = 82.875, 66*13/8 = 107.25
-        {0, 0, 335, 135, {6, 13}, {0, 0, 503, 219}},     // 502.5 rounds away from zero
-        {1, 1, 1, 1, {7, 16}, {2, 2, 2, 2}},             // edges 1.75 -> 2 and 3.5 -> 4
+        {14, 51, 232, 15, {6, 13}, {21, 83, 348, 24}},  // 51*13/8 = 82.875, 66*13/8 = 107.25
+        {0, 0, 335, 135, {6, 13}, {0, 0, 503, 219}},    // 502.5 rounds away from zero
+        {1, 1, 1, 1, {7, 16}, {2, 2, 2, 2}},            // edges 1.75 -> 2 and 3.5 -> 4
         {260, 49, 68, 20, {8, 17}, {520, 104, 136, 43}},
     };
     for (const Case& c : cases)
@@ -172,9 +172,9 @@ TEST_F(DialogTest, OnCtlColorSetsTextColoursByControlId)
         // COLORREF 0x00BBGGRR: 0xFF0000 is blue, 0xFF901E is red 30, green 144, blue 255.
         EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         EXPECT_EQ(name->palette().color(QPalette::Text), QColor(30, 144, 255));
-        EXPECT_EQ(dialog.ControlTextColor(demo::IDC_FILE), RGB(static_cast<BYTE>(fileDefault.red()),
-                                                                 static_cast<BYTE>(fileDefault.green()),
-                                                                 static_cast<BYTE>(fileDefault.blue())));
+        EXPECT_EQ(dialog.ControlTextColor(demo::IDC_FILE),
+                  RGB(static_cast<BYTE>(fileDefault.red()), static_cast<BYTE>(fileDefault.green()),
+                      static_cast<BYTE>(fileDefault.blue())));
         // The colour follows the dialog's state at the next paint.
         dialog.m_bStateOk = false;
         status->repaint();

@@ -16,8 +16,8 @@ TEST(Fonts, AnInstalledFaceCoversTheChineseTexts)
         QFont font = ResolveFont(face, 9);
         QRawFont raw = QRawFont::fromFont(font);
         ASSERT_TRUE(raw.isValid()) << face;
-        for (const char* text : {"错误码是", "系统中存在多把加密锁，请只插入一把锁后再进行操作。", "浏览...", "获取加密狗唯一ID",
-                                 "已复制ID到剪粘板中了。"}) {
+        for (const char* text : {"错误码是", "系统中存在多把加密锁，请只插入一把锁后再进行操作。", "浏览...",
+                                 "获取加密狗唯一ID", "已复制ID到剪粘板中了。"}) {
             for (char32_t character : QString::fromUtf8(text).toUcs4())
                 EXPECT_TRUE(raw.supportsCharacter(character))
                     << face << " -> " << QFontInfo(font).family().toStdString() << " lacks U+" << std::hex

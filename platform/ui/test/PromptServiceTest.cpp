@@ -58,8 +58,7 @@ TEST(ScriptedPrompts, FileDialogChoosesCancelsAndRecordsTheRequest)
     std::vector<ui::RecordedFileDialog> dialogs = prompts.FileDialogs();
     ASSERT_EQ(dialogs.size(), 3u);
     EXPECT_EQ(dialogs[0].request, request);
-    EXPECT_EQ(dialogs[0].request.filters,
-              (std::vector<ui::FileFilter>{{"DATA Files (*.dat)", "*.dat;"}}));
+    EXPECT_EQ(dialogs[0].request.filters, (std::vector<ui::FileFilter>{{"DATA Files (*.dat)", "*.dat;"}}));
     EXPECT_EQ(dialogs[0].request.flags, 0x00081000u);
     EXPECT_TRUE(dialogs[1].expected);
     EXPECT_FALSE(dialogs[2].expected);
@@ -82,8 +81,8 @@ TEST(ChooseOpenFile, RefusesAPathThatDoesNotFitThePathBuffer)
     ui::ScopedPrompts scope(prompts);
     ui::OpenFileRequest request;
     request.pathBufferSize = 8;
-    prompts.ChooseNextFile("/a/b.da");    // 7 bytes and the NUL: fits
-    prompts.ChooseNextFile("/a/bc.da");   // 8 bytes and the NUL: does not
+    prompts.ChooseNextFile("/a/b.da");   // 7 bytes and the NUL: fits
+    prompts.ChooseNextFile("/a/bc.da");  // 8 bytes and the NUL: does not
     prompts.ChooseNextFile("");
     EXPECT_EQ(ui::ChooseOpenFile(request), std::optional<std::string>("/a/b.da"));
     EXPECT_EQ(ui::ChooseOpenFile(request), std::nullopt);
@@ -99,8 +98,8 @@ TEST(FileFilters, PairsAndPatterns)
     const Case cases[] = {
         {std::string_view("Bin Files (*.bin)\0*.bin;\0\0", 27), {{"Bin Files (*.bin)", "*.bin;"}}},
         {std::string_view("A\0*.a\0B\0*.b; *.c\0\0", 19), {{"A", "*.a"}, {"B", "*.b; *.c"}}},
-        {std::string_view("A\0*.a", 5), {{"A", "*.a"}}},          // no closing empty string
-        {std::string_view("A\0\0", 3), {}},                        // a description without patterns
+        {std::string_view("A\0*.a", 5), {{"A", "*.a"}}},  // no closing empty string
+        {std::string_view("A\0\0", 3), {}},               // a description without patterns
         {std::string_view("", 0), {}},
     };
     for (const Case& c : cases)
@@ -169,5 +168,6 @@ TEST(ResultText, AppendsANegativeCodeOnly)
     EXPECT_EQ(ui::ResultText(-7, "更新要派发的锁的下载密钥时错误。"), "更新要派发的锁的下载密钥时错误。,错误码是：-7");
     EXPECT_EQ(ui::ResultText(-1179, "不能打开要导入的数据文件："), "不能打开要导入的数据文件：,错误码是：-1179");
     EXPECT_EQ(ui::ResultText(0, "已成功对加密狗进行了更新。"), "已成功对加密狗进行了更新。");
-    EXPECT_EQ(ui::ResultText(5, "从要授权的的加密锁中导出随机密钥时错误。"), "从要授权的的加密锁中导出随机密钥时错误。");
+    EXPECT_EQ(ui::ResultText(5, "从要授权的的加密锁中导出随机密钥时错误。"),
+              "从要授权的的加密锁中导出随机密钥时错误。");
 }

@@ -38,7 +38,7 @@ TEST(Twips, ToPixelsAtAResolution)
     EXPECT_EQ(TwipsToPixels(1440, 96), 96);
     EXPECT_EQ(TwipsToPixels(8925, 96), 595);
     EXPECT_EQ(TwipsToPixels(375, 96), 25);
-    EXPECT_EQ(TwipsToPixels(457, 96), 30);   // 30.47
+    EXPECT_EQ(TwipsToPixels(457, 96), 30);     // 30.47
     EXPECT_EQ(TwipsToPixels(2175, 120), 181);  // 181.25
     EXPECT_EQ(TwipsToPixels(0, 144), 0);
 }
@@ -53,12 +53,10 @@ TEST(TwipsWindow, ControlsSitAtTheirTwipsAndFollowTheTabOrder)
     EXPECT_EQ(window.Widget()->size(), QSize(TwipsToPixels(8925, dpiX), TwipsToPixels(1080, dpiY)));
     EXPECT_EQ(window.Widget()->windowTitle(), QStringLiteral("ChipIdTool"));
     EXPECT_FALSE(window.Widget()->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-    EXPECT_EQ(window.ControlWidget("Text1")->geometry(),
-              QRect(TwipsToPixels(1440, dpiX), TwipsToPixels(360, dpiY), TwipsToPixels(4215, dpiX),
-                    TwipsToPixels(375, dpiY)));
-    EXPECT_EQ(window.ControlWidget("Command2")->geometry(),
-              QRect(TwipsToPixels(5760, dpiX), TwipsToPixels(300, dpiY), TwipsToPixels(2895, dpiX),
-                    TwipsToPixels(495, dpiY)));
+    EXPECT_EQ(window.ControlWidget("Text1")->geometry(), QRect(TwipsToPixels(1440, dpiX), TwipsToPixels(360, dpiY),
+                                                               TwipsToPixels(4215, dpiX), TwipsToPixels(375, dpiY)));
+    EXPECT_EQ(window.ControlWidget("Command2")->geometry(), QRect(TwipsToPixels(5760, dpiX), TwipsToPixels(300, dpiY),
+                                                                  TwipsToPixels(2895, dpiX), TwipsToPixels(495, dpiY)));
     // Command2 first, then Text1; the label takes no focus.
     EXPECT_EQ(window.Widget()->focusWidget(), window.ControlWidget("Command2"));
     QTest::keyClick(window.ControlWidget("Command2"), Qt::Key_Tab);

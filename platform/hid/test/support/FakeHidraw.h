@@ -39,29 +39,36 @@ class FakeHidraw final : public SysCalls {
 public:
     // Nodes are listed in the order they were added. Add them all before a test
     // looks at one: the references stay valid only until the next AddNode.
-    void AddNode(FakeHidNode node) {
+    void AddNode(FakeHidNode node)
+    {
         std::lock_guard lock(mutex_);
         nodes_.push_back(std::move(node));
     }
     // Sockets of simulated devices in a folder, listed in its device list as the simulator serves them.
-    void AddSocket(const std::string& folder, const std::string& name) {
+    void AddSocket(const std::string& folder, const std::string& name)
+    {
         std::lock_guard lock(mutex_);
         sockets_[folder].push_back(name);
     }
-    FakeHidNode& Node(size_t index) {
+    FakeHidNode& Node(size_t index)
+    {
         std::lock_guard lock(mutex_);
         return nodes_.at(index);
     }
-    size_t OpenDescriptors() {
+    size_t OpenDescriptors()
+    {
         std::lock_guard lock(mutex_);
         return open_.size();
     }
 
-    int Open(const char* path, int /*flags*/) override {
+    int Open(const char* path, int /*flags*/) override
+    {
         std::lock_guard lock(mutex_);
         for (size_t i = 0; i < nodes_.size(); ++i) {
-            if (NodePath(nodes_[i]) != path) continue;
-            if (nodes_[i].openErrno != 0) return SetErrno(nodes_[i].openErrno);
+            if (NodePath(nodes_[i]) != path)
+                continue;
+            if (nodes_[i].openErrno != 0)
+                return SetErrno(nodes_[i].openErrno);
             const int fd = nextFd_++;
             open_[fd] = i;
             return fd;
@@ -69,20 +76,24 @@ public:
         return SetErrno(ENOENT);
     }
 
-    int Close(int fd) override {
+    int Close(int fd) override
+    {
         std::lock_guard lock(mutex_);
         return open_.erase(fd) == 1 ? 0 : SetErrno(EBADF);
     }
 
-    int Flock(int fd, int /*operation*/) override {
+    int Flock(int fd, int /*operation*/) override
+    {
         std::lock_guard lock(mutex_);
         return open_.count(fd) == 1 ? 0 : SetErrno(EBADF);
     }
 
-    int Ioctl(int fd, unsigned long request, void* argument) override {
+    int Ioctl(int fd, unsigned long request, void* argument) override
+    {
         std::lock_guard lock(mutex_);
         const auto found = open_.find(fd);
-        if (found == open_.end()) return SetErrno(EBADF);
+        if (found == open_.end())
+            return SetErrno(EBADF);
         FakeHidNode& node = nodes_[found->second];
         if (request == HIDIOCGRAWINFO) {
             auto* info = static_cast<hidraw_devinfo*>(argument);
@@ -98,68 +109,83 @@ public:
         if (request == HIDIOCGRDESC) {
             auto* out = static_cast<hidraw_report_descriptor*>(argument);
             const size_t size = std::min<size_t>(out->size, node.descriptor.size());
-            if (size > 0) std::memcpy(out->value, node.descriptor.data(), size);
+            if (size > 0)
+                std::memcpy(out->value, node.descriptor.data(), size);
             out->size = static_cast<uint32_t>(size);
             return 0;
         }
         const size_t length = _IOC_SIZE(request);
         auto* bytes = static_cast<uint8_t*>(argument);
         if (request == HIDIOCSFEATURE(length)) {
-            if (node.featureErrno != 0) return SetErrno(node.featureErrno);
+            if (node.featureErrno != 0)
+                return SetErrno(node.featureErrno);
             node.setFeatures.emplace_back(bytes, bytes + length);
             return static_cast<int>(length);
         }
         if (request == HIDIOCGFEATURE(length)) {
             node.getFeatureRequests.emplace_back(bytes, bytes + length);
-            if (node.featureErrno != 0) return SetErrno(node.featureErrno);
+            if (node.featureErrno != 0)
+                return SetErrno(node.featureErrno);
             const size_t answered = std::min(length, node.featureAnswer.size());
-            if (answered > 0) std::memcpy(bytes, node.featureAnswer.data(), answered);
+            if (answered > 0)
+                std::memcpy(bytes, node.featureAnswer.data(), answered);
             return static_cast<int>(answered);
         }
         return SetErrno(ENOTTY);
     }
 
     // The simulator folder's device list: one socket name a line.
-    bool ReadTextFile(const std::string& path, std::string& contents) override {
+    bool ReadTextFile(const std::string& path, std::string& contents) override
+    {
         std::lock_guard lock(mutex_);
         for (const auto& [folder, names] : sockets_) {
-            if (path != folder + "/devices") continue;
+            if (path != folder + "/devices")
+                continue;
             contents.clear();
-            for (const std::string& name : names) contents += name + "\n";
+            for (const std::string& name : names)
+                contents += name + "\n";
             return true;
         }
         errno = ENOENT;
         return false;
     }
 
-    std::vector<std::string> ListDirectory(const std::string& path) override {
+    std::vector<std::string> ListDirectory(const std::string& path) override
+    {
         std::lock_guard lock(mutex_);
         std::vector<std::string> names;
         if (path == "/dev" || path == "/dev/" || path == "/sys/class/hidraw" || path == "/sys/class/hidraw/") {
-            for (const FakeHidNode& node : nodes_) names.push_back(node.name);
+            for (const FakeHidNode& node : nodes_)
+                names.push_back(node.name);
         }
         const auto folder = sockets_.find(path);
-        if (folder != sockets_.end()) names.insert(names.end(), folder->second.begin(), folder->second.end());
+        if (folder != sockets_.end())
+            names.insert(names.end(), folder->second.begin(), folder->second.end());
         return names;
     }
 
-    unsigned FileType(const std::string& path) override {
+    unsigned FileType(const std::string& path) override
+    {
         std::lock_guard lock(mutex_);
         for (const FakeHidNode& node : nodes_) {
-            if (NodePath(node) == path) return S_IFCHR;
+            if (NodePath(node) == path)
+                return S_IFCHR;
         }
         for (const auto& [folder, names] : sockets_) {
             for (const std::string& name : names) {
-                if (folder + "/" + name == path) return S_IFSOCK;
+                if (folder + "/" + name == path)
+                    return S_IFSOCK;
             }
         }
-        if (sockets_.count(path) == 1) return S_IFDIR;
+        if (sockets_.count(path) == 1)
+            return S_IFDIR;
         return 0;
     }
 
 private:
     static std::string NodePath(const FakeHidNode& node) { return "/dev/" + node.name; }
-    static int SetErrno(int error) {
+    static int SetErrno(int error)
+    {
         errno = error;
         return -1;
     }

@@ -10,8 +10,7 @@ namespace platform {
 // device handles, semaphores, device-information lists), given back by CloseFn.
 // CloseFn names a function or a bound entry-point pointer; a pointer is read when
 // the handle is closed.
-template <typename HandleType, auto& CloseFn>
-struct InvalidOrNullHandleTraits {
+template <typename HandleType, auto& CloseFn> struct InvalidOrNullHandleTraits {
     using Handle = HandleType;
     static Handle Invalid() { return INVALID_HANDLE_VALUE; }
     static bool IsValid(Handle handle) { return handle != INVALID_HANDLE_VALUE && handle != nullptr; }
@@ -19,8 +18,7 @@ struct InvalidOrNullHandleTraits {
 };
 
 // A pointer that is absent when null (preparsed data), given back by FreeFn.
-template <typename HandleType, auto& FreeFn>
-struct NullHandleTraits {
+template <typename HandleType, auto& FreeFn> struct NullHandleTraits {
     using Handle = HandleType;
     static Handle Invalid() { return nullptr; }
     static bool IsValid(Handle handle) { return handle != nullptr; }

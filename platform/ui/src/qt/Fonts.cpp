@@ -13,8 +13,8 @@ namespace platform::ui {
 namespace {
 
 // Faces known to cover Simplified Chinese, the preferred first.
-const char* const kCjkFaces[] = {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei", "Noto Sans CJK SC",
-                                 "Noto Sans SC", "Source Han Sans SC", "AR PL UMing CN", "Droid Sans Fallback"};
+const char* const kCjkFaces[] = {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei", "Noto Sans CJK SC",   "Noto Sans SC",
+                                 "Source Han Sans SC",  "AR PL UMing CN",    "Droid Sans Fallback"};
 
 }  // namespace
 

@@ -20,8 +20,8 @@ namespace platform::ui {
 namespace {
 
 constexpr int kTickMilliseconds = 100;
-constexpr int kSettleTicks = 5;     // shown and exposed this long before the picture is taken
-constexpr int kGiveUpTicks = 300;   // 30 s without the window showing
+constexpr int kSettleTicks = 5;    // shown and exposed this long before the picture is taken
+constexpr int kGiveUpTicks = 300;  // 30 s without the window showing
 
 bool Exposed(QWidget* window)
 {
@@ -99,7 +99,10 @@ ScreenshotOnShow::ScreenshotOnShow(std::function<QWidget*()> window)
         watch_ = std::make_unique<Watch>(std::move(window), path);
 }
 
-ScreenshotOnShow::ScreenshotOnShow(CDialog& dialog) : ScreenshotOnShow([&dialog]() -> QWidget* { return dialog.Window(); }) {}
+ScreenshotOnShow::ScreenshotOnShow(CDialog& dialog)
+    : ScreenshotOnShow([&dialog]() -> QWidget* { return dialog.Window(); })
+{
+}
 
 ScreenshotOnShow::ScreenshotOnShow(TwipsWindow& window) : ScreenshotOnShow([&window] { return window.Widget(); }) {}
 

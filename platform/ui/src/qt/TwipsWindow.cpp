@@ -59,8 +59,8 @@ TwipsWindow::TwipsWindow(const TwipsWindowLayout& layout) : impl_(std::make_uniq
     form->setFont(ResolveFont(layout.fontName, layout.pointSize));
     if (layout.foreColor) {
         QPalette palette = form->palette();
-        palette.setColor(QPalette::WindowText,
-                         QColor(GetRValue(*layout.foreColor), GetGValue(*layout.foreColor), GetBValue(*layout.foreColor)));
+        palette.setColor(QPalette::WindowText, QColor(GetRValue(*layout.foreColor), GetGValue(*layout.foreColor),
+                                                      GetBValue(*layout.foreColor)));
         form->setPalette(palette);
     }
 

@@ -25,7 +25,8 @@ int RunWindowProgram(int argc, char** argv, const std::function<std::unique_ptr<
 
     std::unique_ptr<WindowProgram> program;
     // Armed before the program is built, so that a box shown while it loads is closed too.
-    const ScreenshotOnShow screenshot([&program]() -> QWidget* { return program ? program->MainWindow().Widget() : nullptr; });
+    const ScreenshotOnShow screenshot(
+        [&program]() -> QWidget* { return program ? program->MainWindow().Widget() : nullptr; });
     program = start();
     if (program == nullptr || QuitPosted())
         return QuitCode();

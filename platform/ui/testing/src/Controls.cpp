@@ -52,7 +52,10 @@ void TypeInto(QWidget* control, const std::string& which, const std::string& tex
 
 QLineEdit* Edit(platform::ui::CDialog& dialog, int id) { return AsEdit(dialog.GetDlgItem(id), std::to_string(id)); }
 
-std::string EditText(platform::ui::CDialog& dialog, int id) { return TextOf(dialog.GetDlgItem(id), std::to_string(id)); }
+std::string EditText(platform::ui::CDialog& dialog, int id)
+{
+    return TextOf(dialog.GetDlgItem(id), std::to_string(id));
+}
 
 void Click(platform::ui::CDialog& dialog, int id) { ClickOn(dialog.GetDlgItem(id), std::to_string(id)); }
 

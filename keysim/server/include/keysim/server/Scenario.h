@@ -32,21 +32,30 @@
 
 namespace keysim {
 
-enum class FaultKind { Held, SetFeatureError, GetFeatureError, NoMarker, Status, ReportLength, Short, UnplugAfter,
-                       AnswerByte };
+enum class FaultKind {
+    Held,
+    SetFeatureError,
+    GetFeatureError,
+    NoMarker,
+    Status,
+    ReportLength,
+    Short,
+    UnplugAfter,
+    AnswerByte
+};
 
 inline constexpr int kCountAlways = -1;
 
 struct FaultRule {
     std::string device;  // as written; the server resolves it
     FaultKind kind = FaultKind::Held;
-    int64_t value = 0;   // error code, status, length or exchange count
-    int count = 1;       // kCountAlways: every time
+    int64_t value = 0;  // error code, status, length or exchange count
+    int count = 1;      // kCountAlways: every time
     std::optional<uint8_t> command;
     bool delivered = false;
     int skip = 0;            // occasions that pass before the fault applies
     uint8_t answerByte = 0;  // AnswerByte: the byte put at place `value`
-    std::string text;    // the line, for the trace and messages
+    std::string text;        // the line, for the trace and messages
     int line = 0;
 };
 

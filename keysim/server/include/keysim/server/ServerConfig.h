@@ -33,8 +33,8 @@ struct DeviceSpec {
     uint16_t vendorId = kKeyVendorId;
     uint16_t productId = kKeyProductId;
     uint16_t versionNumber = kDeviceVersion;
-    std::optional<char> drive;           // keys only: also served as drive-<letter> (upper case)
-    std::vector<uint8_t> descriptor;     // empty: the key descriptor built for the report length
+    std::optional<char> drive;             // keys only: also served as drive-<letter> (upper case)
+    std::vector<uint8_t> descriptor;       // empty: the key descriptor built for the report length
     std::optional<uint32_t> reportLength;  // this device's FeatureReportByteLength, else the server's
 };
 

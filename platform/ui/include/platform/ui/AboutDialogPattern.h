@@ -23,8 +23,7 @@ void AppendAboutItem(CDialog& dialog);
 bool IsAboutCommand(UINT id);
 
 // A program's main dialog whose About box is AboutDlg (built with its parent dialog).
-template <class AboutDlg>
-class CAboutDialogPattern : public CDialog {
+template <class AboutDlg> class CAboutDialogPattern : public CDialog {
 public:
     using CDialog::CDialog;
 

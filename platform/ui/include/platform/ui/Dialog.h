@@ -155,13 +155,11 @@ protected:
 
     // The message map: a click of the control runs the handler.
     void MapCommand(int id, CommandHandler handler);
-    template <class Dialog>
-    struct CommandEntry {
+    template <class Dialog> struct CommandEntry {
         int id;
         void (Dialog::*handler)();
     };
-    template <class Dialog>
-    void MapCommands(Dialog* self, std::initializer_list<CommandEntry<Dialog>> entries)
+    template <class Dialog> void MapCommands(Dialog* self, std::initializer_list<CommandEntry<Dialog>> entries)
     {
         for (const CommandEntry<Dialog>& entry : entries)
             MapCommand(entry.id, [self, handler = entry.handler] { (self->*handler)(); });

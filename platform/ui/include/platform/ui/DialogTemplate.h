@@ -33,10 +33,10 @@ inline constexpr DWORD WS_BORDER = 0x00800000u;
 struct ControlTemplate {
     int id = IDC_STATIC;
     ControlKind kind = ControlKind::Label;
-    std::string text;  // UTF-8
+    std::string text;                  // UTF-8
     int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
-    DWORD style = 0;   // ES_*, SS_*, WS_DISABLED; edits and buttons are tab stops
-    int iconId = 0;    // for ControlKind::Icon
+    DWORD style = 0;                   // ES_*, SS_*, WS_DISABLED; edits and buttons are tab stops
+    int iconId = 0;                    // for ControlKind::Icon
 };
 
 struct DialogTemplate {
@@ -44,7 +44,7 @@ struct DialogTemplate {
     std::string caption;
     std::string fontName;  // the face the template names; an installed CJK face stands in
     int pointSize = 9;
-    int cx = 0, cy = 0;    // client size in dialog units
+    int cx = 0, cy = 0;  // client size in dialog units
     bool centred = false;
     bool systemMenu = true;
     bool minimizeBox = false;

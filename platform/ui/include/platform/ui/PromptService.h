@@ -68,11 +68,11 @@ std::vector<std::string> PatternsOf(const FileFilter& filter);
 struct OpenFileRequest {
     std::string title;
     std::vector<FileFilter> filters;
-    unsigned filterIndex = 1;       // 1-based, as the platform counts
-    DWORD flags = 0;                // OFN_*
-    std::string initialDirectory;   // empty: the dialog's own choice
-    std::string initialFile;        // the path buffer's starting content
-    size_t pathBufferSize = 520;    // bytes, the NUL included
+    unsigned filterIndex = 1;      // 1-based, as the platform counts
+    DWORD flags = 0;               // OFN_*
+    std::string initialDirectory;  // empty: the dialog's own choice
+    std::string initialFile;       // the path buffer's starting content
+    size_t pathBufferSize = 520;   // bytes, the NUL included
     bool operator==(const OpenFileRequest&) const = default;
 };
 

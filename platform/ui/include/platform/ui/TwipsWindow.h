@@ -21,14 +21,14 @@ enum class TwipsControlKind { TextBox, Button, Label };
 struct TwipsControl {
     std::string name;
     TwipsControlKind kind = TwipsControlKind::Label;
-    std::string caption;  // UTF-8; a text box's starting text
+    std::string caption;                           // UTF-8; a text box's starting text
     int left = 0, top = 0, width = 0, height = 0;  // twips, in the client area
-    int tabIndex = 0;      // the tab order, lowest first
-    bool readOnly = false; // text boxes: the user can select and copy, not type
+    int tabIndex = 0;                              // the tab order, lowest first
+    bool readOnly = false;                         // text boxes: the user can select and copy, not type
 };
 
 struct TwipsWindowLayout {
-    std::string name;      // the form's own name
+    std::string name;  // the form's own name
     std::string caption;
     int width = 0, height = 0;  // client size in twips
     bool maximizeButton = true;
