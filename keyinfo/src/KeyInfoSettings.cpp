@@ -1,12 +1,8 @@
 // KeyInfoView's settings file.
 #include <keyinfo/KeyInfoSettings.h>
 
+#include <platform/SettingsFile.h>
 #include <platform/kernel.h>
-
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 
 namespace keyinfo {
 
@@ -15,20 +11,9 @@ namespace {
 constexpr const char* kSection = "Run";
 constexpr DWORD kValueBufferSize = 256;
 
-std::string ConfigFolder()
-{
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
-        return xdg;
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-        return std::string(home) + "/.config";
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
-        return std::string(entry->pw_dir) + "/.config";
-    return "/tmp/.config";
-}
-
 }  // namespace
 
-std::string KeyInfoSettingsPath() { return ConfigFolder() + "/lumo/KeyInfoView.ini"; }
+std::string KeyInfoSettingsPath() { return platform::ProgramSettingsPath("KeyInfoView"); }
 
 KeyInfoSettings LoadKeyInfoSettings(const std::string& iniPath)
 {
