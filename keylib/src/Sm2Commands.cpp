@@ -1,7 +1,6 @@
 #include "src/Sm2Commands.h"
 
-#include "core/DeviceHandle.h"
-#include "core/FeatureReports.h"
+#include "src/ReportExchange.h"
 
 #include <protocol/LumoProtocol.h>
 
@@ -22,14 +21,7 @@ constexpr uint8_t kOk = protocol::kMarkerOk;
 // Open, send n request bytes, receive k answer bytes, close: -92, -93, -94 or 0.
 ResultCode Exchange(const std::string& Path, const Sm2Buffer& request, int16_t n, Sm2Buffer& answer, int16_t k)
 {
-    DeviceHandle device;
-    if (OpenDevice(Path, device) != result::Success)
-        return result::NoKey;
-    if (!SendFeatureReport(device.get(), request, n))
-        return result::SendFailed;
-    if (!ReceiveFeatureReport(device.get(), answer, k))
-        return result::ReceiveFailed;
-    return result::Success;
+    return ExchangeReports(Path, request, n, answer, k);
 }
 
 template <size_t N> void PutField(Sm2Buffer& request, size_t at, const std::array<uint8_t, N>& field)
