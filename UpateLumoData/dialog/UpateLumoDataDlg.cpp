@@ -11,6 +11,7 @@
 #include <UpateLumoData/UpdateRecord.h>
 #include <UpateLumoData/UpdateSettings.h>
 
+#include <platform/SecureZero.h>
 #include <platform/ui/BrowseForFile.h>
 #include <platform/ui/MessageBox.h>
 #include <platform/ui/Resources.h>
@@ -108,6 +109,9 @@ void CUpateLumoDataDlg::OnUpdate()
     UpdateData(true);
 
     auto record = std::make_unique<UpdateRecord>();
+    // The file's download-key data and verification code are wiped when the update ends.
+    const platform::WipedOnExit wipeNewKey(record->newKeyData);
+    const platform::WipedOnExit wipeVerfCode(record->verfCodeText);
     bool done = OpenUpdateFile(m_strFile, *context) && ReadUpdateFile(*record, *context);
     if (done) {
         if (!FindKeyByChipId(ChipIdTextOf(*record), m_szKeyPath))

@@ -1,6 +1,7 @@
 // The provisioning sequence: the steps that write an update file's content into its key.
 #include <UpateLumoData/Provisioning.h>
 
+#include <platform/SecureZero.h>
 #include <platform/ansi.h>
 #include <platform/ui/PromptService.h>
 #include <protocol/LumoProtocol.h>
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace updater {
 
@@ -67,6 +69,7 @@ public:
 
         status_.SetStatusText("正在更新的下载密钥...");
         uint8_t downloadKeyUpdate[kDownloadKeyUpdateSize];
+        const platform::WipedOnExit wipeDownloadKey(downloadKeyUpdate);
         std::memcpy(downloadKeyUpdate, record_.newKeyData, kNewKeyDataSize);
         downloadKeyUpdate[kNewKeyDataSize] = record_.idData[0];
         if (!Step(lumo_.SendCommand(command::UpdateDownloadKey, downloadKeyUpdate, kDownloadKeyUpdateSize, nullptr, 0,
@@ -114,7 +117,9 @@ private:
     bool OpenForUpdate()
     {
         status_.SetStatusText("正在打开加密锁...");
-        if (TriedCodeEnds(lumo_.OpenKey(VerfCodeTextOf(record_).c_str(), keyPath_)))
+        std::string fileCode = VerfCodeTextOf(record_);
+        const platform::WipedOnExit wipeFileCode(fileCode.data(), fileCode.size());
+        if (TriedCodeEnds(lumo_.OpenKey(fileCode.c_str(), keyPath_)))
             return context_.nCode == keyclient::kOk;
         if (TriedCodeEnds(lumo_.OpenKey(platform::ansi::ToAnsi(settings_.DefaultVerfCode).c_str(), keyPath_)))
             return context_.nCode == keyclient::kOk;
@@ -163,6 +168,8 @@ private:
     const UpdateSettings& settings_;
     // The key's new verification code (16 digits and a NUL), later the exported random key.
     keyclient::CodeText code_ = {};
+    // Wipes the code when the sequence ends, however it ends.
+    const platform::WipedOnExit wipeCode_{code_};
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <binupdate/BinUpdate.h>
 
+#include <platform/SecureZero.h>
 #include <platform/ansi.h>
 
 namespace binupdate {
@@ -16,7 +17,9 @@ constexpr size_t kShortestBinPath = 2;
 
 UpdateOutcome UpdateBinFile(keyclient::Lumo& lumo, const std::string& verCode, const std::string& binFile)
 {
-    const std::string code = platform::ansi::ToAnsi(verCode);
+    std::string code = platform::ansi::ToAnsi(verCode);
+    // The code is wiped when the update ends, whichever step ends it.
+    const platform::WipedOnExit wipeCode(code.data(), code.size());
     keyclient::KeyPathBuffer keyPath = {};
 
     // 3. A second key that accepts the code.

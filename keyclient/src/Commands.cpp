@@ -3,6 +3,7 @@
 #include <keyclient/KeyHold.h>
 
 #include <keyclient/Lumo.h>
+#include <platform/SecureZero.h>
 #include <protocol/LumoProtocol.h>
 
 #include <cstring>
@@ -25,6 +26,9 @@ int Lumo::Command(uint8_t commandByte, const uint8_t* payload, int payloadLength
 {
     CommandBuffer request{};
     CommandBuffer answer{};
+    // Either may carry a download key, a verification code or an exported key.
+    const platform::WipedOnExit wipeRequest(request);
+    const platform::WipedOnExit wipeAnswer(answer);
     request[1] = commandByte;
     if (payloadLength > 0)
         std::memcpy(request + 2, payload, static_cast<size_t>(payloadLength));

@@ -5,6 +5,7 @@
 #include <keyclient/KeyHold.h>
 
 #include <keyclient/Lumo.h>
+#include <platform/SecureZero.h>
 #include <protocol/LumoProtocol.h>
 
 #include <climits>
@@ -37,9 +38,11 @@ void FillDownloadKeyField(uint8_t* field, const char* text)
 int Lumo::SetDownLodKey(const char* OldKey, const char* NewKey, CodeText& verfCode, const KeyPathBuffer& keyPath)
 {
     uint8_t fields[2 * kDownloadKeyField];
+    const platform::WipedOnExit wipeFields(fields);
     FillDownloadKeyField(fields, OldKey);
     FillDownloadKeyField(fields + kDownloadKeyField, NewKey);
     uint8_t code[8] = {};
+    const platform::WipedOnExit wipeCode(code);
     const int result = SendCommand(cmd::SetDownLodKey, fields, sizeof fields, code, sizeof code, keyPath);
     std::memset(verfCode, 0, kCodeTextSize);
     BytesToHex(code, sizeof code, verfCode, kCodeTextSize);
@@ -52,6 +55,7 @@ int Lumo::OpenKey(const char* VerfCode, const KeyPathBuffer& keyPath)
     if (strnlen(text, kLongestCodeText + 1) > kLongestCodeText)
         return kCodeTooLong;
     uint8_t field[16] = {};
+    const platform::WipedOnExit wipeField(field);
     HexToBytes(text, field, sizeof field);
     return SendCommand(cmd::OpenKey, field, sizeof field, nullptr, 0, keyPath);
 }

@@ -5,6 +5,7 @@
 #include "ScsiBlock.h"
 
 #include <platform/HidOwners.h>
+#include <platform/SecureZero.h>
 #include <platform/device.h>
 
 #include <keyclient/Lumo.h>
@@ -101,6 +102,7 @@ bool Lumo::SendFeatureReport(HANDLE device, const CommandBuffer& request, int re
         return false;
     }
     uint8_t report[kReportBufferSize] = {};
+    const platform::WipedOnExit wipeReport(report);  // the report's copy of what the command carries
     report[0] = protocol::kRequestReportId;
     std::memcpy(report + 1, request + 1, count);
     return HidD_SetFeature(device, report, reportLength) != 0;
@@ -112,6 +114,7 @@ bool Lumo::ReceiveFeatureReport(HANDLE device, CommandBuffer& answer, int answer
     if (!FeatureReportLength(device, ValidAnswerLength(answerLength), reportLength))
         return false;
     uint8_t report[kReportBufferSize] = {};
+    const platform::WipedOnExit wipeReport(report);  // the report's copy of what the command carries
     report[0] = protocol::kAnswerReportId;
     if (!HidD_GetFeature(device, report, reportLength))
         return false;
@@ -138,6 +141,7 @@ bool Lumo::ScsiTransfer(HANDLE device, const CommandBuffer& request, int L, Comm
     }
     if (answerLength > 0) {
         uint8_t transfer[kCommandBufferSize] = {};
+        const platform::WipedOnExit wipeTransfer(transfer);
         ScsiPassThroughBlock block = MakeScsiReadBlock(static_cast<uint32_t>(answerLength), ScsiDataBuffer(transfer));
         if (!ScsiPhase(device, block))
             return false;

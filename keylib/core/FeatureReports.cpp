@@ -1,6 +1,7 @@
 #include "core/FeatureReports.h"
 
 #include <platform/HidOwners.h>
+#include <platform/SecureZero.h>
 #include <platform/device.h>
 #include <platform/hid.h>
 #include <protocol/LumoProtocol.h>
@@ -78,6 +79,7 @@ bool SendFeatureReport(HANDLE device, std::span<const uint8_t> request, int16_t 
         return false;
     }
     ReportBuffer buffer{};
+    const platform::WipedOnExit wipeReport(buffer);  // the report's copy of what the command carries
     buffer[0] = protocol::kRequestReportId;
     std::copy_n(request.begin() + 1, count, buffer.begin() + 1);
     return HidD_SetFeature(device, buffer.data(), caps.length()) != 0;
@@ -91,6 +93,7 @@ bool ReceiveFeatureReport(HANDLE device, std::span<uint8_t> answer, int16_t k)
     if (!caps.usable())
         return false;
     ReportBuffer buffer{};
+    const platform::WipedOnExit wipeReport(buffer);  // the report's copy of what the command carries
     buffer[0] = protocol::kAnswerReportId;
     if (!HidD_GetFeature(device, buffer.data(), caps.length()))
         return false;

@@ -3,6 +3,7 @@
 #include "core/HexText.h"
 #include "src/Transact.h"
 
+#include <platform/SecureZero.h>
 #include <protocol/LumoProtocol.h>
 
 #include <algorithm>
@@ -112,6 +113,8 @@ ResultCode SetDownLodKeyRaw(const std::string& Path, std::string_view ansiOldKey
 {
     ProgramBuffer request{};
     ProgramBuffer answer{};
+    const platform::WipedOnExit wipeKeys(request);  // the old and the new download key
+    const platform::WipedOnExit wipeCode(answer);   // the new verification code
     request[1] = cmd::SetDownLodKey;
     std::fill(request.begin() + 2, request.begin() + 34, 0xFF);
     PutKeyField(request, 2, ansiOldKey);
@@ -124,6 +127,7 @@ ResultCode SetDownLodKeyRaw(const std::string& Path, std::string_view ansiOldKey
 ResultCode OpenKeyRaw(const std::string& Path, const std::string& VerfCode)
 {
     ProgramBuffer request{};
+    const platform::WipedOnExit wipeCode(request);  // the verification code
     request[1] = cmd::OpenKey;
     HexToBytesAt(VerfCode, std::span<uint8_t>(request).first(2 + kKeyTextField), 2);
     return StatusCommand(Path, request, 17);

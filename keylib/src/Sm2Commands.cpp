@@ -2,6 +2,7 @@
 
 #include "src/ReportExchange.h"
 
+#include <platform/SecureZero.h>
 #include <protocol/LumoProtocol.h>
 
 #include <stdexcept>
@@ -95,6 +96,7 @@ ResultCode SetPinRaw(const std::string& Path, const Sm2PinField& oldPin, const S
 {
     Sm2Buffer request{};
     Sm2Buffer answer{};
+    const platform::WipedOnExit wipePins(request);  // the old and the new PIN
     request[1] = cmd::SetSm2Pin;
     PutField(request, 2, oldPin);
     PutField(request, 18, newPin);
@@ -132,6 +134,7 @@ ResultCode Sm2DecryptChunk(const std::string& Path, const Sm2PinField& pin, std:
     const auto m = static_cast<int16_t>(cipher.size());
     Sm2Buffer request{};
     Sm2Buffer answer{};
+    const platform::WipedOnExit wipePin(request);  // the PIN
     request[1] = cmd::Sm2DecryptChunk;
     PutField(request, 2, pin);
     request[18] = static_cast<uint8_t>(m);
