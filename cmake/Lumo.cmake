@@ -55,7 +55,7 @@ function(lumo_register_gtests target)
   set(environment ${ARGN} "LUMO_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata")
   include(GoogleTest)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${LUMO_BIN_DIR}
-    PROPERTIES ENVIRONMENT "${environment}")
+    PROPERTIES ${LUMO_TEST_PROPERTIES} ENVIRONMENT "${environment}")
 endfunction()
 
 # A GoogleTest program of a folder's test/; its tests are registered with ctest.
@@ -70,19 +70,11 @@ function(lumo_add_test target)
   lumo_register_gtests(${target})
 endfunction()
 
-# A GoogleTest program whose tests run alone: they time the system-wide key
-# semaphore, which the other tests of the key would hold meanwhile.
+# A lumo_add_test whose tests run alone under ctest, for tests that time the
+# system-wide key semaphore, which the other key tests would hold meanwhile.
 function(lumo_add_serial_test target)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT LUMO_BUILD_TESTS)
-    return()
-  endif()
-  find_package(GTest REQUIRED)
-  lumo_add_executable(${target} ${T_SOURCES})
-  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  include(GoogleTest)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${LUMO_BIN_DIR}
-    PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "LUMO_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata")
+  set(LUMO_TEST_PROPERTIES RUN_SERIAL TRUE)
+  lumo_add_test(${target} ${ARGN})
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/LumoPrograms.cmake)
