@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -28,7 +29,7 @@ using keysim::testing::TempFolder;
 using test::Path;
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kLongBin = 32768;                     // the largest BIN of the key's model
+constexpr size_t kLongBin = 32768;                         // the largest BIN of the key's model
 constexpr size_t kLongBinBlocks = (kLongBin + 247) / 248;  // 133 encrypted blocks
 
 std::vector<uint8_t> Pattern(size_t size, unsigned seed)
@@ -135,7 +136,8 @@ TEST(KilledHolder, WaiterGoesOnWithinASecondAndTheNextDownloadIsWhole)
     });
     asked.get_future().wait();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(waiter.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "the child did not hold the key";
+    EXPECT_EQ(waiter.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the child did not hold the key";
 
     const auto killedAt = Clock::now();
     ASSERT_EQ(kill(child, SIGKILL), 0);
@@ -156,8 +158,8 @@ TEST(KilledHolder, WaiterGoesOnWithinASecondAndTheNextDownloadIsWhole)
     const auto start = std::find(mine.rbegin(), mine.rend(), 0x81).base();
     EXPECT_EQ(std::count(start, mine.end(), 0x80), static_cast<long>((bin.size() + 247) / 248));
     EXPECT_EQ(sim.KeyState(0).client.bin, bin);
-    std::printf("waited %lld ms after the kill; the child had sent %d blocks\n",
-                static_cast<long long>(waited.count()), killedBlocks);
+    std::printf("waited %lld ms after the kill; the child had sent %d blocks\n", static_cast<long long>(waited.count()),
+                killedBlocks);
 }
 
 }  // namespace

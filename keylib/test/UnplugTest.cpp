@@ -49,7 +49,7 @@ bool SemaphoreFree()
 
 struct Transfer {
     const char* name;
-    int keys;          // keys served; the last one is pulled out
+    int keys;  // keys served; the last one is pulled out
     std::function<ResultCode(Lumo&, const SimulatedKeys&)> run;
 };
 
@@ -128,7 +128,8 @@ TEST(Unplugged, EachChunkedTransferFailsAndReleasesTheKey)
         // Pulled at its first exchange, in its middle and before its last.
         for (size_t after : {size_t{0}, whole / 2, whole - 1}) {
             SCOPED_TRACE("unplug_after " + std::to_string(after));
-            SimulatedKeys sim(t.keys, OpenKeys, std::to_string(pulled) + " unplug_after " + std::to_string(after) + "\n");
+            SimulatedKeys sim(t.keys, OpenKeys,
+                              std::to_string(pulled) + " unplug_after " + std::to_string(after) + "\n");
             Lumo lumo;
             EXPECT_NE(t.run(lumo, sim), result::Success);
             EXPECT_LE(Exchanges(sim, pulled), after + 1);
