@@ -55,7 +55,7 @@ function(lumo_register_gtests target)
   set(environment ${ARGN} "LUMO_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata")
   include(GoogleTest)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${LUMO_BIN_DIR}
-    PROPERTIES ENVIRONMENT "${environment}")
+    PROPERTIES ${LUMO_TEST_PROPERTIES} ENVIRONMENT "${environment}")
 endfunction()
 
 # A GoogleTest program of a folder's test/; its tests are registered with ctest.
@@ -68,6 +68,13 @@ function(lumo_add_test target)
   lumo_add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   lumo_register_gtests(${target})
+endfunction()
+
+# A lumo_add_test whose tests run alone under ctest, for tests that time the
+# system-wide key semaphore, which the other key tests would hold meanwhile.
+function(lumo_add_serial_test target)
+  set(LUMO_TEST_PROPERTIES RUN_SERIAL TRUE)
+  lumo_add_test(${target} ${ARGN})
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/LumoPrograms.cmake)
