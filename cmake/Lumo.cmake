@@ -58,16 +58,17 @@ function(lumo_register_gtests target)
     PROPERTIES ${LUMO_TEST_PROPERTIES} ENVIRONMENT "${environment}")
 endfunction()
 
-# A GoogleTest program of a folder's test/; its tests are registered with ctest.
+# A GoogleTest program of a folder's test/; its tests are registered with ctest,
+# with the ENVIRONMENT given (a list of NAME=value).
 function(lumo_add_test target)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT LUMO_BUILD_TESTS)
     return()
   endif()
   find_package(GTest REQUIRED)
   lumo_add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  lumo_register_gtests(${target})
+  lumo_register_gtests(${target} ${T_ENVIRONMENT})
 endfunction()
 
 # A lumo_add_test whose tests run alone under ctest, for tests that time the
