@@ -30,51 +30,51 @@ using test::Path;
 
 struct GroupCall {
     const char* group;
-    std::function<int(Lumo&, const SimulatedKeys&)> call;
+    std::function<int(Lumo&, const SimulatedKeys&, const Path&)> call;
 };
 
 std::vector<GroupCall> GroupCalls()
 {
     return {
         {"GetChipID",
-         [](Lumo& l, const SimulatedKeys&) {
+         [](Lumo& l, const SimulatedKeys&, const Path& key) {
              ChipIdText chip;
-             return l.GetChipID(chip, Path());
+             return l.GetChipID(chip, key);
          }},
         {"GetID",
-         [](Lumo& l, const SimulatedKeys&) {
+         [](Lumo& l, const SimulatedKeys&, const Path& key) {
              int32_t id1 = 0;
              int32_t id2 = 0;
-             return l.GetID(id1, id2, Path());
+             return l.GetID(id1, id2, key);
          }},
         {"GetFuncVer",
-         [](Lumo& l, const SimulatedKeys&) {
+         [](Lumo& l, const SimulatedKeys&, const Path& key) {
              int16_t version = 0;
-             return l.GetFuncVer(version, Path());
+             return l.GetFuncVer(version, key);
          }},
         {"GetDownloadCode",
-         [](Lumo& l, const SimulatedKeys&) {
+         [](Lumo& l, const SimulatedKeys&, const Path& key) {
              CodeText code;
-             return l.GetDownloadCode(code, Path());
+             return l.GetDownloadCode(code, key);
          }},
         {"GetCosInfo",
-         [](Lumo& l, const SimulatedKeys&) {
+         [](Lumo& l, const SimulatedKeys&, const Path& key) {
              CosInfoBuffer cos;
-             return l.GetCosInfo(cos, Path());
+             return l.GetCosInfo(cos, key);
          }},
         {"OpenKey",
-         [](Lumo& l, const SimulatedKeys& sim) {
-             return l.OpenKey(keysim::ToHex(keysim::VerificationCode(sim.KeyState(0))).c_str(), Path());
+         [](Lumo& l, const SimulatedKeys& sim, const Path& key) {
+             return l.OpenKey(keysim::ToHex(keysim::VerificationCode(sim.KeyState(0))).c_str(), key);
          }},
         {"WriteArea (pages until the key ends the area)",
-         [](Lumo& l, const SimulatedKeys&) {
+         [](Lumo& l, const SimulatedKeys&, const Path& key) {
              const std::vector<uint8_t> data(2048, 0x3C);
-             return l.WriteArea(0, data.data(), data.size(), Path());
+             return l.WriteArea(0, data.data(), data.size(), key);
          }},
         {"DownLoadData",
-         [](Lumo& l, const SimulatedKeys&) {
+         [](Lumo& l, const SimulatedKeys&, const Path& key) {
              const std::vector<uint8_t> data(100, 0x42);
-             return l.DownLoadData(false, data.data(), static_cast<int>(data.size()), Path());
+             return l.DownLoadData(false, data.data(), static_cast<int>(data.size()), key);
          }},
     };
 }
@@ -95,7 +95,7 @@ TEST(HostileKey, EveryGroupWorksOnAWellBehavedKey)
         SCOPED_TRACE(c.group);
         SimulatedKeys sim(1, OpenTheKey);
         Lumo lumo;
-        EXPECT_EQ(c.call(lumo, sim), kOk);
+        EXPECT_EQ(c.call(lumo, sim, Path()), kOk);
     }
 }
 
@@ -107,7 +107,7 @@ TEST(HostileKey, AnAnswerTakenAwayFailsEveryGroup)
             SimulatedKeys sim(1, OpenTheKey, fault);
             Lumo lumo;
             const auto start = std::chrono::steady_clock::now();
-            EXPECT_NE(c.call(lumo, sim), kOk);
+            EXPECT_NE(c.call(lumo, sim, Path()), kOk);
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
             ExpectTheKeyLeftFree(sim);
         }
@@ -121,9 +121,30 @@ TEST(HostileKey, GarbageAnswersEndTheCallAndNothingGoesOutCut)
             SCOPED_TRACE(std::string(fault.scenario) + c.group);
             SimulatedKeys sim(1, OpenTheKey, fault.scenario);
             Lumo lumo;
-            c.call(lumo, sim);
+            c.call(lumo, sim, Path());
             for (const auto& request : sim.Requests(0))
                 EXPECT_LE(request.size(), fault.reportLength);
+            ExpectTheKeyLeftFree(sim);
+        }
+    }
+}
+
+// Over a drive path an answer cut short is a failed receive for every group too.
+TEST(HostileKey, OverADrivePathAShortAnswerFailsEveryGroup)
+{
+    for (const char* fault : {"drive-E short 0 count *\n", "drive-E short 1 count *\n"}) {
+        for (const GroupCall& c : GroupCalls()) {
+            SCOPED_TRACE(std::string(fault) + c.group);
+            SimulatedKeys sim(
+                1,
+                [](keysim::ServerConfig& config) {
+                    OpenTheKey(config);
+                    config.devices[0].drive = 'E';
+                },
+                fault);
+            Lumo lumo;
+            EXPECT_EQ(c.call(lumo, sim, Path("\\\\.\\E:")), kReceiveFailed);
+            EXPECT_FALSE(sim.Trace("scsi_read", 0).empty());
             ExpectTheKeyLeftFree(sim);
         }
     }
