@@ -7,6 +7,7 @@
 
 #include <keysim/model/ClientCommands.h>
 #include <keysim/model/Hex.h>
+#include <keysim/testing/HostileScenarios.h>
 #include <keysim/testing/SimulatedKeys.h>
 #include <platform/ui/ScriptedPrompts.h>
 
@@ -508,6 +509,46 @@ TEST_F(ProvisioningTest, ContextWithoutClientIsRefused)
     std::memset(record_.get(), 0, sizeof(UpdateRecord));
     EXPECT_THROW(UpdateKeyFromFile(keyPath_, status_, noClient, *record_, settings_), std::invalid_argument);
     EXPECT_TRUE(Requests().empty());
+}
+
+// A key that answers garbage, short or not at all: the update is never reported done
+// with an answer missing, its failing step leaves a message and a code, CloseKey is
+// still attempted while the key is there, and nothing goes out cut to fit the report.
+TEST_F(ProvisioningTest, HostileKeyNeverEndsInSuccess)
+{
+    for (const char* fault : keysim::testing::kAnswerTakenAwayFaults) {
+        SCOPED_TRACE(fault);
+        Serve(fault);
+        MakeFileForKey(600);
+        prompts_.Clear();
+        EXPECT_FALSE(Update());
+        EXPECT_NE(context_.nCode, 0);
+        EXPECT_FALSE(context_.strMessage.empty());
+        if (std::string(fault).find("unplug_after") == std::string::npos) {
+            // The close went out last, or was the last request the key refused.
+            const Bytes commands = Commands();
+            const auto faults = sim_->Trace("fault", 0);
+            const bool closeSent = !commands.empty() && commands.back() == 0x88;
+            const bool closeRefused =
+                !faults.empty() && faults.back().report.size() > 1 && faults.back().report[1] == 0x88;
+            // (A report over 512 bytes is refused before anything goes out.)
+            const bool nothingWent = commands.empty() && faults.empty();
+            EXPECT_TRUE(closeSent || closeRefused || nothingWent) << "CloseKey is attempted on every path";
+        }
+        EXPECT_TRUE(sim_->EveryOpenClosed());
+    }
+    for (const keysim::testing::GarbageFault& fault : keysim::testing::kGarbageFaults) {
+        SCOPED_TRACE(fault.scenario);
+        Serve(fault.scenario);
+        MakeFileForKey(600);
+        prompts_.Clear();
+        context_.nCode = 0;
+        const bool done = Update();
+        EXPECT_EQ(done, context_.nCode == 0);
+        for (const Bytes& request : Requests())
+            EXPECT_LE(request.size(), fault.reportLength);
+        EXPECT_TRUE(sim_->EveryOpenClosed());
+    }
 }
 
 }  // namespace

@@ -88,6 +88,34 @@ bool ScsiPhase(HANDLE device, ScsiPassThroughBlock& block)
     return done && block.sptd.ScsiStatus == 0;
 }
 
+// Both phases of a SCSI transfer: kOk, kSendFailed when a phase failed, or kReceiveFailed
+// when the read phase brought fewer bytes than the command reads (DataTransferLength
+// comes back as the bytes transferred): zeros in their place must not read as a status.
+int ScsiPhases(HANDLE device, const CommandBuffer& request, int L, CommandBuffer& answer, int answerLength)
+{
+    if (L < 0 || L > static_cast<int>(kCommandBufferSize) || !ValidAnswerLength(answerLength))
+        return kSendFailed;
+    if (L > 1) {
+        ScsiPassThroughBlock block =
+            MakeScsiWriteBlock(static_cast<uint32_t>(L), ScsiDataBuffer(const_cast<uint8_t*>(request)));
+        if (!ScsiPhase(device, block))
+            return kSendFailed;
+    }
+    if (answerLength > 0) {
+        uint8_t transfer[kCommandBufferSize] = {};
+        const platform::WipedOnExit wipeTransfer(transfer);
+        ScsiPassThroughBlock block = MakeScsiReadBlock(static_cast<uint32_t>(answerLength), ScsiDataBuffer(transfer));
+        if (!ScsiPhase(device, block))
+            return kSendFailed;
+        if (block.sptd.DataTransferLength < static_cast<ULONG>(answerLength)) {
+            SetLastError(ERROR_INVALID_DATA);
+            return kReceiveFailed;
+        }
+        std::memcpy(answer, transfer, static_cast<size_t>(answerLength));
+    }
+    return kOk;
+}
+
 }  // namespace
 
 bool Lumo::SendFeatureReport(HANDLE device, const CommandBuffer& request, int requestLength)
@@ -131,23 +159,7 @@ bool Lumo::ReceiveFeatureReport(HANDLE device, CommandBuffer& answer, int answer
 
 bool Lumo::ScsiTransfer(HANDLE device, const CommandBuffer& request, int L, CommandBuffer& answer, int answerLength)
 {
-    if (L < 0 || L > static_cast<int>(kCommandBufferSize) || !ValidAnswerLength(answerLength))
-        return false;
-    if (L > 1) {
-        ScsiPassThroughBlock block =
-            MakeScsiWriteBlock(static_cast<uint32_t>(L), ScsiDataBuffer(const_cast<uint8_t*>(request)));
-        if (!ScsiPhase(device, block))
-            return false;
-    }
-    if (answerLength > 0) {
-        uint8_t transfer[kCommandBufferSize] = {};
-        const platform::WipedOnExit wipeTransfer(transfer);
-        ScsiPassThroughBlock block = MakeScsiReadBlock(static_cast<uint32_t>(answerLength), ScsiDataBuffer(transfer));
-        if (!ScsiPhase(device, block))
-            return false;
-        std::memcpy(answer, transfer, static_cast<size_t>(answerLength));
-    }
-    return true;
+    return ScsiPhases(device, request, L, answer, answerLength) == kOk;
 }
 
 int Lumo::Exchange(HANDLE device, const CommandBuffer& request, int requestLength, CommandBuffer& answer,
@@ -160,7 +172,7 @@ int Lumo::Exchange(HANDLE device, const CommandBuffer& request, int requestLengt
         return kBadArgument;
 
     if (IsDrivePath(keyPath))
-        return ScsiTransfer(device, request, requestLength + 1, answer, answerLength) ? kOk : kSendFailed;
+        return ScsiPhases(device, request, requestLength + 1, answer, answerLength);
 
     // A send that times out may or may not have reached the key, and no answer says
     // which request it answers: the answer is read all the same, but the exchange is

@@ -127,33 +127,47 @@ TEST(HidTransport, RequestThatDoesNotFitTheReportIsRefused)
 
 // An answer shorter than the bytes a command reads is a failed receive, whether the key
 // sent fewer bytes or its report is shorter; an answer that covers them is the key's.
-TEST(HidTransport, AnswerShorterThanTheCommandReadsIsMinus94)
+// Over a drive path the read phase's DataTransferLength tells how many bytes came.
+TEST(ShortAnswer, ShorterThanTheCommandReadsIsMinus94OnEitherTransport)
 {
     struct Case {
-        const char* scenario;
+        const char* fault;
         bool chipId;  // GetChipID reads 17 bytes; else OpenKey with a wrong code reads 2
         int expected;
+        bool hidOnly;
     };
     const Case cases[] = {
-        {"0 short 0\n", false, kReceiveFailed},
-        {"0 short 1\n", false, kReceiveFailed},
-        {"0 short 2\n", false, 0x0102},  // the key's refusal of the code
-        {"0 short 16\n", true, kReceiveFailed},
-        {"0 short 17\n", true, kOk},
-        {"0 report_length 16\n", true, kReceiveFailed},
+        {"short 0\n", false, kReceiveFailed, false},
+        {"short 1\n", false, kReceiveFailed, false},
+        {"short 2\n", false, 0x0102, false},  // the key's refusal of the code
+        {"short 16\n", true, kReceiveFailed, false},
+        {"short 17\n", true, kOk, false},
+        {"report_length 16\n", true, kReceiveFailed, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.scenario);
-        SimulatedKeys sim(1, {}, c.scenario);
-        Lumo lumo;
-        ChipIdText chip;
-        const int result = c.chipId ? lumo.GetChipID(chip, Path()) : lumo.OpenKey("0123456789abcdef", Path());
-        EXPECT_EQ(result, c.expected);
-        EXPECT_EQ(sim.Trace("get_feature", 0).size(), 1u) << "no second read";
-        if (c.chipId && c.expected != kOk) {
-            EXPECT_EQ(std::string(chip), std::string(32, '0'));
+    for (const bool drive : {false, true}) {
+        for (const Case& c : cases) {
+            if (drive && c.hidOnly)
+                continue;
+            const std::string scenario = std::string(drive ? "drive-E " : "0 ") + c.fault;
+            SCOPED_TRACE(scenario);
+            SimulatedKeys sim(
+                1,
+                [&](keysim::ServerConfig& config) {
+                    if (drive)
+                        config.devices[0].drive = 'E';
+                },
+                scenario);
+            Lumo lumo;
+            const Path path(drive ? "\\\\.\\E:" : "");
+            ChipIdText chip;
+            const int result = c.chipId ? lumo.GetChipID(chip, path) : lumo.OpenKey("0123456789abcdef", path);
+            EXPECT_EQ(result, c.expected);
+            EXPECT_EQ(sim.Trace(drive ? "scsi_read" : "get_feature", 0).size(), 1u) << "no second read";
+            if (c.chipId && c.expected != kOk) {
+                EXPECT_EQ(std::string(chip), std::string(32, '0'));
+            }
+            EXPECT_FALSE(sim.KeyState(0).open);
         }
-        EXPECT_FALSE(sim.KeyState(0).open);
     }
 }
 

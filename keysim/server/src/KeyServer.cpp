@@ -163,6 +163,8 @@ struct KeyServer::Impl {
                  std::optional<std::span<const uint8_t>> cdb = {});
     void ApplyAnswerFaults(DeviceRuntime& dev, uint32_t pid, uint8_t command);
     const FaultRule* TakeFault(DeviceRuntime& dev, FaultKind kind, std::optional<uint8_t> command);
+    // The short fault: the answer (a get_feature's or a SCSI read's) cut to its N bytes.
+    void CutShort(DeviceRuntime& dev, uint32_t pid, std::vector<uint8_t>& answer);
     void CountExchange(DeviceRuntime& dev, uint32_t pid);
     KeyModel& ModelOf(const DeviceRuntime& dev) { return *models[static_cast<size_t>(dev.spec.key)]; }
 };
@@ -557,6 +559,14 @@ Reply KeyServer::Impl::HandleSetFeature(DeviceRuntime& dev, uint32_t pid, const 
     return reply;
 }
 
+void KeyServer::Impl::CutShort(DeviceRuntime& dev, uint32_t pid, std::vector<uint8_t>& answer)
+{
+    if (const FaultRule* shortRule = TakeFault(dev, FaultKind::Short, std::nullopt)) {
+        answer.resize(std::min<size_t>(answer.size(), static_cast<size_t>(shortRule->value)));
+        trace->Write(pid, dev.index, "fault", answer, shortRule->text);
+    }
+}
+
 Reply KeyServer::Impl::HandleGetFeature(DeviceRuntime& dev, uint32_t pid, const std::vector<uint8_t>& buffer)
 {
     const size_t length = std::min<size_t>(buffer.size(), dev.reportLength);
@@ -575,10 +585,7 @@ Reply KeyServer::Impl::HandleGetFeature(DeviceRuntime& dev, uint32_t pid, const 
         reply = Error(static_cast<uint32_t>(rule->value));
     } else {
         std::vector<uint8_t> answer = ModelOf(dev).PendingAnswer(length);
-        if (const FaultRule* shortRule = TakeFault(dev, FaultKind::Short, std::nullopt)) {
-            answer.resize(std::min<size_t>(answer.size(), static_cast<size_t>(shortRule->value)));
-            trace->Write(pid, dev.index, "fault", answer, shortRule->text);
-        }
+        CutShort(dev, pid, answer);
         trace->Write(pid, dev.index, "get_feature", answer);
         reply = Done(std::move(answer));
     }
@@ -605,6 +612,7 @@ Reply KeyServer::Impl::HandleScsi(DeviceRuntime& dev, uint32_t pid, const std::v
     } else if (isRead) {
         std::vector<uint8_t> answer = ModelOf(dev).PendingAnswer(dev.reportLength);
         answer.resize(dataLength, 0);
+        CutShort(dev, pid, answer);
         trace->Write(pid, dev.index, "scsi_read", answer, {}, sentCdb);
         reply.insert(reply.end(), answer.begin(), answer.end());
     } else {

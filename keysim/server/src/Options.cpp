@@ -156,7 +156,7 @@ Scenario file, one fault a line ('#' comments):
   <device> no_marker [count N]                next 0x53 answer has byte 0 = 00
   <device> status <signed16> [count N] [command HH]   next answer's bytes 0-1
   <device> report_length <N>                  the device's FeatureReportByteLength
-  <device> short <N> [count N]                a get_feature answers only N bytes
+  <device> short <N> [count N]                a get_feature or SCSI read answers only N bytes
   <device> unplug_after <N>                   after N exchanges the device vanishes
                                               (error 1167 from then on)
   <device> answer_byte <I> <HH> [count N] [command HH]   next answer's byte I = HH (hex)

@@ -6,6 +6,7 @@
 // used up by its next DeviceIoControl.
 #include <platform/device.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -51,10 +52,14 @@ BOOL ScsiPassThrough(platform::Device& device, const void* inBuffer, DWORD inBuf
     }
 
     uint8_t status = 0;
-    if (!device.ScsiCommand(block.Cdb, block.CdbLength, dataIn, data, block.DataTransferLength, status))
+    size_t transferred = 0;
+    if (!device.ScsiCommand(block.Cdb, block.CdbLength, dataIn, data, block.DataTransferLength, status, transferred))
         return FALSE;  // the device set the last error
 
     block.ScsiStatus = status;
+    // As the platform does: the length comes back as the bytes really transferred, so a
+    // caller sees an answer shorter than it asked for.
+    block.DataTransferLength = static_cast<ULONG>(std::min<size_t>(transferred, block.DataTransferLength));
     std::memmove(outBuffer, &block, kBlockSize);
     // No sense data comes back: the sense area, where it lies inside the output buffer, reads as 0.
     if (block.SenseInfoLength > 0 && block.SenseInfoOffset >= kBlockSize && block.SenseInfoOffset <= outBufferSize &&

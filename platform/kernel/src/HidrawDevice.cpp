@@ -80,7 +80,7 @@ public:
         return true;
     }
 
-    bool ScsiCommand(const uint8_t*, size_t, bool, uint8_t*, size_t, uint8_t&) override
+    bool ScsiCommand(const uint8_t*, size_t, bool, uint8_t*, size_t, uint8_t&, size_t&) override
     {
         return Fail(ERROR_INVALID_FUNCTION);
     }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <scsi/sg.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -33,7 +34,7 @@ public:
     bool GetFeature(uint8_t*, size_t) override { return Fail(ERROR_INVALID_FUNCTION); }
 
     bool ScsiCommand(const uint8_t* cdb, size_t cdbLength, bool dataIn, uint8_t* data, size_t dataLength,
-                     uint8_t& scsiStatus) override
+                     uint8_t& scsiStatus, size_t& transferred) override
     {
         if (cdb == nullptr || cdbLength == 0 || cdbLength > kMaxCdbLength || (dataLength > 0 && data == nullptr) ||
             dataLength > 0xFFFFFFFFu)
@@ -61,8 +62,11 @@ public:
             return Fail(ERROR_SEM_TIMEOUT);
         if (header.host_status != 0)
             return Fail(ERROR_IO_DEVICE);
-        // The command reached the device: its status byte tells how it went.
+        // The command reached the device: its status byte tells how it went, and the
+        // residual count how much of the data phase did not happen.
         scsiStatus = header.status;
+        const auto resid = static_cast<size_t>(std::max(header.resid, 0));
+        transferred = dataLength - std::min(resid, dataLength);
         return true;
     }
 

@@ -147,7 +147,7 @@ public:
     }
 
     bool ScsiCommand(const uint8_t* cdb, size_t cdbLength, bool dataIn, uint8_t* data, size_t dataLength,
-                     uint8_t& scsiStatus) override
+                     uint8_t& scsiStatus, size_t& transferred) override
     {
         if (cdb == nullptr || cdbLength == 0 || cdbLength > kScsiCdbField || (dataLength > 0 && data == nullptr) ||
             dataLength > keysim_wire::kMaxPayload)
@@ -167,6 +167,7 @@ public:
         if (reply.empty() || (!dataIn && reply.size() != 1) || reply.size() - 1 > dataLength)
             return Fail(ERROR_INVALID_DATA);
         scsiStatus = reply[0];
+        transferred = dataIn ? reply.size() - 1 : dataLength;
         if (dataIn) {
             size_t received = reply.size() - 1;
             std::memcpy(data, reply.data() + 1, received);

@@ -193,7 +193,8 @@ TEST_F(HidrawDeviceTest, FeatureReportErrorsBecomeThePlatformsCodes)
     EXPECT_FALSE(device->GetFeature(report, 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     uint8_t status = 0;
-    EXPECT_FALSE(device->ScsiCommand(report, 1, true, nullptr, 0, status));
+    size_t transferred = 0;
+    EXPECT_FALSE(device->ScsiCommand(report, 1, true, nullptr, 0, status, transferred));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_FUNCTION);
     handle.Close();
 }

@@ -67,6 +67,7 @@ protected:
                     data[i] = static_cast<uint8_t>(0x80 + i);
             header->status = status_;
             header->host_status = hostStatus_;
+            header->resid = resid_;
             return 0;
         };
     }
@@ -93,6 +94,7 @@ protected:
     std::vector<uint8_t> written_;
     unsigned char status_ = 0;
     unsigned short hostStatus_ = 0;
+    int resid_ = 0;
     DWORD returned_ = 0;
 };
 
@@ -130,6 +132,33 @@ TEST_F(ScsiPassThroughTest, ReadPhaseFillsTheCallersBufferAndReturnsTheStatus)
     EXPECT_EQ(answer[0], 0x80);
     EXPECT_EQ(answer[3], 0x83);
     EXPECT_EQ(block.sptd.ScsiStatus, 0x02);
+    CloseHandle(drive);
+}
+
+// DataTransferLength comes back as the bytes transferred (SG_IO's dxfer_len minus its
+// resid), so a caller sees an answer shorter than it asked for; a residual count out of
+// range never claims more than was asked or less than nothing.
+TEST_F(ScsiPassThroughTest, DataTransferLengthComesBackAsTheBytesTransferred)
+{
+    struct Case {
+        bool dataIn;
+        int resid;
+        ULONG transferred;
+    };
+    const Case cases[] = {
+        {true, 0, 8}, {true, 1, 7}, {true, 8, 0}, {true, 9, 0}, {true, -3, 8}, {false, 0, 8}, {false, 5, 3},
+    };
+    HANDLE drive = OpenDrive();
+    ASSERT_NE(drive, INVALID_HANDLE_VALUE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dataIn << " resid " << c.resid);
+        resid_ = c.resid;
+        uint8_t data[8] = {};
+        PassThroughBlock block = MakeBlock(c.dataIn, data, sizeof data, {0xD1, 0xFE, 0x00, 0x00, 0x00, 0x08, 0x00});
+        ASSERT_TRUE(Send(drive, block)) << GetLastError();
+        EXPECT_EQ(seen_.dxfer_len, 8u);
+        EXPECT_EQ(block.sptd.DataTransferLength, c.transferred);
+    }
     CloseHandle(drive);
 }
 

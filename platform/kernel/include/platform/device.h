@@ -32,9 +32,11 @@ public:
     // report[0] holds the wanted report id on entry; the answer fills report[0..length).
     virtual bool GetFeature(uint8_t* report, size_t length) = 0;
 
-    // One SCSI command with an optional data phase; scsiStatus is the device's status byte.
+    // One SCSI command with an optional data phase; scsiStatus is the device's status byte,
+    // transferred the data bytes that really went (fewer than dataLength when the device
+    // answered short).
     virtual bool ScsiCommand(const uint8_t* cdb, size_t cdbLength, bool dataIn, uint8_t* data, size_t dataLength,
-                             uint8_t& scsiStatus) = 0;
+                             uint8_t& scsiStatus, size_t& transferred) = 0;
 };
 
 // The bytes that the calling thread's last successful feature-report read
