@@ -48,7 +48,10 @@ bool ReadUpdateFileForKey(updater::UpdateRecord& record)
     downloadKey.resize(content.newKeyData.size(), 0xFF);
     std::copy(downloadKey.begin(), downloadKey.end(), content.newKeyData.begin());
 
-    const std::string path = std::string(std::getenv("LUMO_KEYSIM_DIR")) + "/update.dat";
+    const char* folder = std::getenv("LUMO_KEYSIM_DIR");
+    if (folder == nullptr)
+        return false;
+    const std::string path = std::string(folder) + "/update.dat";
     updater::test::WriteUpdateFile(path, content);
     updater::UpdateContext context;
     return updater::OpenUpdateFile(path, context) && updater::ReadUpdateFile(record, context);
