@@ -37,15 +37,15 @@ void FiguresReporter::ReportRuns(const std::vector<Run>& runs)
         Keep(run);
 }
 
-// One figure per benchmark: the median of repetitions when there are some, else the run itself.
+// One figure per benchmark: the fastest of its repetitions, the one least disturbed by
+// the rest of the machine (other processes that hold "ex_sim" or the processors).
 void FiguresReporter::Keep(const Run& run)
 {
     if (run.error_occurred) {
         failed_ = true;
         return;
     }
-    const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-    if (run.run_type == Run::RT_Aggregate && !median)
+    if (run.run_type != Run::RT_Iteration)
         return;
     Figure figure;
     figure.name = run.run_name.str();
@@ -56,7 +56,7 @@ void FiguresReporter::Keep(const Run& run)
         std::find_if(figures_.begin(), figures_.end(), [&](const Figure& kept) { return kept.name == figure.name; });
     if (same == figures_.end())
         figures_.push_back(figure);
-    else if (median)
+    else if (figure.microseconds < same->microseconds)
         *same = figure;
 }
 
@@ -70,8 +70,9 @@ void FiguresReporter::Finalize()
 
     std::ostream& out = GetOutputStream();
     char line[256];
-    out << "\nFigures (wall time per operation; floor = BM_SocketFloor, one 256-byte request and answer\n"
-           "between two processes; an exchange = one open, set_feature, get_feature or close in the trace)\n";
+    out << "\nFigures (wall time per operation, the fastest repetition; floor = BM_SocketFloor, one 256-byte\n"
+           "request and answer between two processes; an exchange = one open, set_feature, get_feature\n"
+           "or close in the simulator's trace)\n";
     std::snprintf(line, sizeof line, "%-36s %12s %8s %9s %12s %8s %7s %12s\n", "figure", "time", "x floor", "exchanges",
                   "per exch.", "x floor", "devices", "per device");
     out << line;

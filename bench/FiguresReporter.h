@@ -1,8 +1,9 @@
 // The console report of Google Benchmark followed by one table of the figures
-// side by side: each run's wall time per operation and its ratio to the socket
-// floor (BM_SocketFloor), and where the run counted them, the time per
-// exchange (the operation's time divided by its "exchanges") with its ratio to
-// the floor and the time per device of a walk (divided by its "devices").
+// side by side: each benchmark's wall time per operation (the fastest of its
+// repetitions) and its ratio to the socket floor (BM_SocketFloor), and where
+// the run counted them, the time per exchange (the operation's time divided by
+// its "exchanges") with its ratio to the floor and the time per device of a
+// walk (divided by its "devices").
 #pragma once
 
 #include <benchmark/benchmark.h>
