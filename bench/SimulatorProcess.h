@@ -1,5 +1,6 @@
 // A lumo-keysim child process serving keys in a fresh folder for as long as
-// the object lives; LUMO_KEYSIM_DIR points the platform layer at it.
+// the object lives; LUMO_KEYSIM_DIR points the platform layer at it. A traced
+// one writes its trace into that folder, where the exchanges are counted.
 #pragma once
 
 #include <platform/kernel.h>
@@ -16,13 +17,17 @@
 
 class SimulatorProcess {
 public:
-    explicit SimulatorProcess(const std::vector<std::string>& options)
+    enum class Trace { Off, On };
+
+    explicit SimulatorProcess(const std::vector<std::string>& options, Trace trace = Trace::Off)
     {
         char folder[] = "/tmp/lumo-bench.XXXXXX";
         if (!mkdtemp(folder))
             throw std::runtime_error("no temporary folder");
         folder_ = folder;
         setenv("LUMO_KEYSIM_DIR", folder_.c_str(), 1);
+        if (trace == Trace::On)
+            tracePath_ = folder_ + "/trace.jsonl";
 
         int out[2];
         if (pipe(out) != 0)
@@ -33,6 +38,10 @@ public:
             close(out[0]);
             close(out[1]);
             std::vector<std::string> words{Program(), "--dir", folder_};
+            if (!tracePath_.empty()) {
+                words.emplace_back("--trace");
+                words.push_back(tracePath_);
+            }
             words.insert(words.end(), options.begin(), options.end());
             std::vector<char*> argv;
             for (std::string& w : words)
@@ -57,6 +66,8 @@ public:
     SimulatorProcess& operator=(const SimulatorProcess&) = delete;
 
     const std::string& Folder() const { return folder_; }
+    // Empty unless traced.
+    const std::string& TracePath() const { return tracePath_; }
 
 private:
     static std::string Program()
@@ -78,5 +89,6 @@ private:
     }
 
     std::string folder_;
+    std::string tracePath_;
     pid_t pid_ = -1;
 };

@@ -1,54 +1,48 @@
 // What the key library costs end to end against a simulated key: one chip-ID
-// read (ex_sim, open, request, answer, close) and one key search that walks to
-// the last of 1, 8 and 32 devices.
-#include "SimulatorProcess.h"
+// read ("ex_sim", open, request, answer, close) and one key search that walks
+// past N - 1 other HID devices to the key listed last.
+#include "SimulatedBench.h"
 
 #include <keylib/Lumo.h>
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 namespace {
 
-void BM_GetChipID(benchmark::State& state)
-{
-    SimulatorProcess simulator({"--keys", "1"});
+struct KeylibKey {
     keylib::Lumo lumo;
     std::string path;
-    if (lumo.FindPort(0, path) != 0) {
-        state.SkipWithError("no simulated key");
-        return;
-    }
-    std::string chip;
-    for (auto _ : state) {
-        if (lumo.GetChipID(chip, path) != 0) {
-            state.SkipWithError("GetChipID failed");
-            return;
-        }
-        benchmark::DoNotOptimize(chip.data());
-    }
-}
-BENCHMARK(BM_GetChipID)->Unit(benchmark::kMicrosecond);
+};
 
-// FindPort for the last key of N, every device a key.
-void BM_FindPortLast(benchmark::State& state)
+std::unique_ptr<KeylibKey> FindFirstKey()
 {
-    const auto devices = static_cast<int16_t>(state.range(0));
-    SimulatorProcess simulator({"--keys", std::to_string(devices)});
-    keylib::Lumo lumo;
-    std::string path;
-    for (auto _ : state) {
-        if (lumo.FindPort(static_cast<int16_t>(devices - 1), path) != 0) {
-            state.SkipWithError("FindPort did not find the last key");
-            return;
-        }
-        benchmark::DoNotOptimize(path.data());
-    }
+    auto key = std::make_unique<KeylibKey>();
+    return key->lumo.FindPort(0, key->path) == 0 ? std::move(key) : nullptr;
+}
+
+void BM_KeylibGetChipID(benchmark::State& state)
+{
+    RunSimulated(state, kOneKey, FindFirstKey, [](KeylibKey& key) {
+        std::string chip;
+        const bool read = key.lumo.GetChipID(chip, key.path) == 0;
+        benchmark::DoNotOptimize(chip.data());
+        return read;
+    });
+}
+BENCHMARK(BM_KeylibGetChipID)->Unit(benchmark::kMicrosecond);
+
+void BM_KeylibFindPort(benchmark::State& state)
+{
+    const auto devices = static_cast<int>(state.range(0));
+    RunSimulated(state, KeyBehindOtherDevices(devices), FindFirstKey, [](KeylibKey& key) {
+        std::string path;
+        return key.lumo.FindPort(0, path) == 0 && path == key.path;
+    });
     state.counters["devices"] = devices;
 }
-BENCHMARK(BM_FindPortLast)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeylibFindPort)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

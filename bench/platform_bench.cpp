@@ -1,6 +1,7 @@
-// What the platform layer costs per key operation: one feature-report
-// exchange, one take and release of "ex_sim", and one walk of the device list.
-#include "SimulatorProcess.h"
+// What the platform layer costs: a request and its answer on an open handle,
+// one key command's whole platform cost (open, caps, set, caps, get, close),
+// one take and release of "ex_sim", and one walk of the device list.
+#include "SimulatedBench.h"
 #include "support/FakeHidraw.h"
 
 #include <platform/HidDescriptor.h>
@@ -45,42 +46,98 @@ std::vector<std::string> WalkDeviceList()
     return paths;
 }
 
-// Open, caps, set, caps, get, close: what every key command does once.
-void ExchangeOnce(const std::string& path)
+HANDLE OpenShared(const std::string& path)
 {
-    HANDLE device = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    uint8_t report[513] = {};
-    for (int phase = 0; phase < 2; ++phase) {
-        PHIDP_PREPARSED_DATA preparsed = nullptr;
-        HidD_GetPreparsedData(device, &preparsed);
-        HIDP_CAPS caps{};
-        HidP_GetCaps(preparsed, &caps);
-        if (phase == 0) {
-            report[0] = protocol::kRequestReportId;
-            report[1] = protocol::cmd::GetChipId;
-            HidD_SetFeature(device, report, caps.FeatureReportByteLength);
-        } else {
-            report[0] = protocol::kAnswerReportId;
-            HidD_GetFeature(device, report, caps.FeatureReportByteLength);
-        }
-        HidD_FreePreparsedData(preparsed);
-    }
-    CloseHandle(device);
-    benchmark::DoNotOptimize(report[0]);
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
 }
 
-// Against a key served by lumo-keysim in another process: platform and simulator together.
+USHORT FeatureReportLength(HANDLE device)
+{
+    PHIDP_PREPARSED_DATA preparsed = nullptr;
+    if (!HidD_GetPreparsedData(device, &preparsed))
+        return 0;
+    HIDP_CAPS caps{};
+    HidP_GetCaps(preparsed, &caps);
+    HidD_FreePreparsedData(preparsed);
+    return caps.FeatureReportByteLength;
+}
+
+// The chip-ID request and its answer on an open device of that report length.
+bool SetAndGet(HANDLE device, USHORT length)
+{
+    uint8_t report[513] = {};
+    report[0] = protocol::kRequestReportId;
+    report[1] = protocol::cmd::GetChipId;
+    const bool sent = HidD_SetFeature(device, report, length);
+    report[0] = protocol::kAnswerReportId;
+    const bool answered = sent && HidD_GetFeature(device, report, length);
+    benchmark::DoNotOptimize(report[0]);
+    return answered;
+}
+
+// Open, caps, set, caps, get, close: what every key command does once.
+bool ExchangeOnce(const std::string& path)
+{
+    HANDLE device = OpenShared(path);
+    if (device == INVALID_HANDLE_VALUE)
+        return false;
+    USHORT length = FeatureReportLength(device);
+    uint8_t report[513] = {};
+    report[0] = protocol::kRequestReportId;
+    report[1] = protocol::cmd::GetChipId;
+    bool done = length != 0 && HidD_SetFeature(device, report, length);
+    length = FeatureReportLength(device);
+    report[0] = protocol::kAnswerReportId;
+    done = done && length != 0 && HidD_GetFeature(device, report, length);
+    CloseHandle(device);
+    benchmark::DoNotOptimize(report[0]);
+    return done;
+}
+
+// The key's path, the last device of the list.
+std::unique_ptr<std::string> LastDevicePath()
+{
+    std::vector<std::string> paths = WalkDeviceList();
+    return paths.empty() ? nullptr : std::make_unique<std::string>(paths.back());
+}
+
+// The key open for the whole run, with its report length.
+class OpenKey {
+public:
+    explicit OpenKey(const std::string& path) : device_(OpenShared(path)), length_(FeatureReportLength(device_)) {}
+    ~OpenKey()
+    {
+        if (device_ != INVALID_HANDLE_VALUE)
+            CloseHandle(device_);
+    }
+    OpenKey(const OpenKey&) = delete;
+    OpenKey& operator=(const OpenKey&) = delete;
+
+    bool Exchange() const { return length_ != 0 && SetAndGet(device_, length_); }
+
+private:
+    HANDLE device_;
+    USHORT length_;
+};
+
+// A request and its answer on a handle opened once: the same exchange as the socket floor's.
+void BM_SetGetOnOpenHandle(benchmark::State& state)
+{
+    RunSimulated(
+        state, kOneKey,
+        [] {
+            std::unique_ptr<std::string> path = LastDevicePath();
+            return path ? std::make_unique<OpenKey>(*path) : nullptr;
+        },
+        [](const OpenKey& key) { return key.Exchange(); });
+}
+BENCHMARK(BM_SetGetOnOpenHandle)->Unit(benchmark::kMicrosecond);
+
+// One key command's platform cost against a key served by lumo-keysim in another process.
 void BM_FeatureReportExchange(benchmark::State& state)
 {
-    SimulatorProcess simulator({"--keys", "1"});
-    const std::vector<std::string> paths = WalkDeviceList();
-    if (paths.empty()) {
-        state.SkipWithError("no simulated key");
-        return;
-    }
-    for (auto _ : state)
-        ExchangeOnce(paths.back());
+    RunSimulated(state, kOneKey, LastDevicePath, [](const std::string& path) { return ExchangeOnce(path); });
 }
 BENCHMARK(BM_FeatureReportExchange)->Unit(benchmark::kMicrosecond);
 
@@ -99,7 +156,10 @@ void BM_FeatureReportExchangeOnHidrawNode(benchmark::State& state)
     platform::testing::ScopedSysCalls inForce(fake);
     int64_t exchanges = 0;
     for (auto _ : state) {
-        ExchangeOnce("/dev/hidraw0");
+        if (!ExchangeOnce("/dev/hidraw0")) {
+            state.SkipWithError("the pretend node did not answer");
+            break;
+        }
         if (++exchanges % 1000 == 0) {  // the pretend node records every report; keep it small
             fake.Node(0).setFeatures.clear();
             fake.Node(0).getFeatureRequests.clear();
@@ -120,27 +180,29 @@ void BM_SemaphoreTakeRelease(benchmark::State& state)
 BENCHMARK(BM_SemaphoreTakeRelease)->Unit(benchmark::kMicrosecond);
 
 // The walk a key search makes: list, enumerate, detail, open and attributes of every device.
+bool WalkAndOpenEvery(size_t expected)
+{
+    size_t devices = 0;
+    for (const std::string& path : WalkDeviceList()) {
+        HANDLE device = OpenShared(path);
+        HIDD_ATTRIBUTES attributes{};
+        attributes.Size = sizeof attributes;
+        if (device != INVALID_HANDLE_VALUE && HidD_GetAttributes(device, &attributes))
+            ++devices;
+        if (device != INVALID_HANDLE_VALUE)
+            CloseHandle(device);
+    }
+    return devices == expected;
+}
+
 void BM_Enumeration(benchmark::State& state)
 {
-    SimulatorProcess simulator({"--keys", std::to_string(state.range(0))});
-    size_t devices = 0;
-    for (auto _ : state) {
-        devices = 0;
-        for (const std::string& path : WalkDeviceList()) {
-            HANDLE device = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr);
-            HIDD_ATTRIBUTES attributes{};
-            attributes.Size = sizeof attributes;
-            if (device != INVALID_HANDLE_VALUE && HidD_GetAttributes(device, &attributes))
-                ++devices;
-            if (device != INVALID_HANDLE_VALUE)
-                CloseHandle(device);
-        }
-    }
-    state.counters["devices"] = static_cast<double>(devices);
+    const auto devices = static_cast<int>(state.range(0));
+    RunSimulated(
+        state, KeyBehindOtherDevices(devices), [] { return std::make_unique<bool>(true); },
+        [devices](bool) { return WalkAndOpenEvery(static_cast<size_t>(devices)); });
+    state.counters["devices"] = devices;
 }
-BENCHMARK(BM_Enumeration)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Enumeration)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
