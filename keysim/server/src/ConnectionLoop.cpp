@@ -33,8 +33,8 @@ std::runtime_error SystemError(const char* what)
 
 }  // namespace
 
-ConnectionLoop::ConnectionLoop(SessionHandler& handler, size_t connectionCap)
-    : handler_(handler), cap_(std::max<size_t>(connectionCap, 1))
+ConnectionLoop::ConnectionLoop(SessionHandler handler, size_t connectionCap)
+    : handler_(std::move(handler)), cap_(std::max<size_t>(connectionCap, 1))
 {
 }
 
@@ -81,7 +81,7 @@ void ConnectionLoop::Stop()
     [[maybe_unused]] ssize_t ignored = ::write(wakeWrite_.Get(), &wake, 1);
     thread_.join();
     for (auto& [id, connection] : connections_)
-        handler_.Ended(connection->Session());
+        handler_.ended(connection->Session());
     connections_.clear();
 }
 
@@ -249,7 +249,7 @@ bool ConnectionLoop::AnswerWholeFrames(ServerConnection& connection)
         case keysim_wire::FrameScan::Whole: break;
         }
         connection.Touch();
-        SessionAnswer answer = handler_.Answer(connection.Session(), op, payload);
+        SessionAnswer answer = handler_.answer(connection.Session(), op, payload);
         if (answer.then == SessionAnswer::Then::EndNow)
             return false;
         connection.endAfterReply = answer.then == SessionAnswer::Then::EndAfterReply;
@@ -273,7 +273,7 @@ void ConnectionLoop::End(uint64_t id)
     const auto found = connections_.find(id);
     if (found == connections_.end())
         return;
-    handler_.Ended(found->second->Session());
+    handler_.ended(found->second->Session());
     ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, found->second->Fd(), nullptr);
     connections_.erase(found);
 }

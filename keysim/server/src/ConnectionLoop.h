@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -28,19 +29,16 @@ struct SessionAnswer {
     std::vector<uint8_t> frame;  // the reply (none with EndNow)
 };
 
-class SessionHandler {
-public:
-    virtual SessionAnswer Answer(HandleSession& session, uint8_t op, const std::vector<uint8_t>& payload) = 0;
-    // The connection has ended: the handle it holds, if any, is closed.
-    virtual void Ended(HandleSession& session) = 0;
-
-protected:
-    ~SessionHandler() = default;
+// What the server does for the loop: answers one whole request of a connection, and
+// closes the handle, if any, of a connection that has ended.
+struct SessionHandler {
+    std::function<SessionAnswer(HandleSession& session, uint8_t op, const std::vector<uint8_t>& payload)> answer;
+    std::function<void(HandleSession& session)> ended;
 };
 
 class ConnectionLoop {
 public:
-    ConnectionLoop(SessionHandler& handler, size_t connectionCap);
+    ConnectionLoop(SessionHandler handler, size_t connectionCap);
     ~ConnectionLoop();
     ConnectionLoop(const ConnectionLoop&) = delete;
     ConnectionLoop& operator=(const ConnectionLoop&) = delete;
@@ -75,7 +73,7 @@ private:
     void Arm(uint64_t id, ServerConnection& connection, uint32_t events);
     void End(uint64_t id);
 
-    SessionHandler& handler_;
+    SessionHandler handler_;
     size_t cap_;
     UniqueFd epoll_;
     UniqueFd wakeRead_, wakeWrite_;

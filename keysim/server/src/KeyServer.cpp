@@ -121,7 +121,7 @@ bool SomeoneListens(const std::string& path)
 
 }  // namespace
 
-struct KeyServer::Impl final : SessionHandler {
+struct KeyServer::Impl {
     ServerConfig config;
     std::vector<DeviceRuntime> devices;
     std::vector<std::unique_ptr<KeyModel>> models;  // one per key
@@ -142,9 +142,9 @@ struct KeyServer::Impl final : SessionHandler {
     std::string PathOf(const std::string& name) const { return config.directory + "/" + name; }
     void WriteDeviceList();
 
-    // One whole request of a connection, and its end (SessionHandler); they take stateMutex.
-    SessionAnswer Answer(HandleSession& session, uint8_t op, const std::vector<uint8_t>& payload) override;
-    void Ended(HandleSession& session) override;
+    // One whole request of a connection, and its end (the loop's SessionHandler); they take stateMutex.
+    SessionAnswer Answer(HandleSession& session, uint8_t op, const std::vector<uint8_t>& payload);
+    void Ended(HandleSession& session);
     void ReleaseHandle(HandleSession& session);
 
     // Frame handlers; called with stateMutex held.
@@ -273,7 +273,11 @@ void KeyServer::Impl::Start()
     }
     WriteDeviceList();
 
-    loop = std::make_unique<ConnectionLoop>(*this, config.connectionCap);
+    SessionHandler handler{[this](HandleSession& session, uint8_t op, const std::vector<uint8_t>& payload) {
+                               return Answer(session, op, payload);
+                           },
+                           [this](HandleSession& session) { Ended(session); }};
+    loop = std::make_unique<ConnectionLoop>(std::move(handler), config.connectionCap);
     for (const Listener& listener : listeners)
         loop->Listen(listener.fd.Get(), listener.device, listener.drive);
     loop->Start();
