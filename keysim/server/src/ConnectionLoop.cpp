@@ -90,8 +90,11 @@ void ConnectionLoop::Run()
     epoll_event events[64];
     for (;;) {
         const int ready = ::epoll_wait(epoll_.Get(), events, 64, WaitTimeout());
-        if (ready < 0 && errno != EINTR)
+        if (ready < 0 && errno != EINTR) {
+            std::fprintf(stderr, "lumo-keysim: the connections are no longer served: epoll: %s\n",
+                         std::strerror(errno));
             return;
+        }
         ResumeListeners();
         for (int i = 0; i < ready; ++i) {
             const uint64_t tag = events[i].data.u64;
