@@ -3,9 +3,11 @@
 // replies. Each frame read must be exactly the header and payload the bytes
 // hold (written again, the same bytes); the reader must stop, with false, where
 // the stream ends inside a frame or a length passes kMaxPayload, and never
-// before.
+// before. The server's decoder of received bytes (ScanRequest) must find the
+// same requests, and the open's reply decoder must give back what it was given.
 #include <keysim/wire/FrameIo.h>
 #include <keysim/wire/Frames.h>
+#include <keysim/wire/OpenReply.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -107,6 +109,44 @@ template <typename Kind> void FuzzFrames(std::span<const uint8_t> bytes)
     }
 }
 
+// The server's decoder over the bytes a connection received: Whole exactly where the
+// stream reader finds a request, Broken where a length passes the limit, else Partial.
+void FuzzScannedRequests(std::span<const uint8_t> bytes)
+{
+    size_t at = 0;
+    for (;;) {
+        uint32_t length = 0;
+        const bool whole = WholeFrameAt(bytes, at, RequestKind::kHeaderSize, RequestKind::kLengthAt, length);
+        uint8_t op = 0;
+        std::vector<uint8_t> payload;
+        size_t frameSize = 0;
+        const auto scan = keysim_wire::ScanRequest(bytes.subspan(at), op, payload, frameSize);
+        Check((scan == keysim_wire::FrameScan::Whole) == whole, "the decoder and the reader disagree on a frame");
+        if (scan != keysim_wire::FrameScan::Whole) {
+            const bool tooLong = bytes.size() - at >= RequestKind::kHeaderSize &&
+                                 keysim_wire::LoadLe32(bytes.data() + at + 1) > keysim_wire::kMaxPayload;
+            Check((scan == keysim_wire::FrameScan::Broken) == tooLong, "a length past the limit is not broken");
+            return;
+        }
+        const std::vector<uint8_t> frame = keysim_wire::RequestFrame(op, payload);
+        Check(frameSize == frame.size() &&
+                  std::equal(frame.begin(), frame.end(), bytes.begin() + static_cast<ptrdiff_t>(at)),
+              "a decoded frame is not the bytes received");
+        at += frameSize;
+    }
+}
+
+void FuzzOpenReply(std::span<const uint8_t> bytes)
+{
+    keysim_wire::OpenReply opened;
+    const bool decoded = keysim_wire::DecodeOpenReply(bytes, opened);
+    Check(decoded == (bytes.size() >= keysim_wire::kOpenReplyFixedSize), "an open reply's fixed fields are misread");
+    if (decoded) {
+        const std::vector<uint8_t> again = keysim_wire::EncodeOpenReply(opened);
+        Check(std::equal(again.begin(), again.end(), bytes.begin(), bytes.end()), "an open reply does not read back");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -114,5 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::span<const uint8_t> bytes(data, size);
     FuzzFrames<RequestKind>(bytes);
     FuzzFrames<ReplyKind>(bytes);
+    FuzzScannedRequests(bytes);
+    FuzzOpenReply(bytes);
     return 0;
 }

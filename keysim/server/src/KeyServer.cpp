@@ -1,5 +1,6 @@
 #include <keysim/server/KeyServer.h>
 
+#include "ConnectionLoop.h"
 #include "UniqueFd.h"
 
 #include <keysim/model/KeyModel.h>
@@ -8,25 +9,20 @@
 
 #include <keysim/wire/FrameIo.h>
 #include <keysim/wire/Frames.h>
+#include <keysim/wire/OpenReply.h>
 #include <keysim/wire/SimulatorFolder.h>
 #include <platform/kernel.h>
 #include <protocol/LumoProtocol.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <list>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -64,14 +60,6 @@ struct Listener {
     bool drive = false;
 };
 
-struct Connection {
-    UniqueFd fd;
-    int device = 0;
-    bool drive = false;
-    std::thread thread;
-    std::atomic<bool> done{false};
-};
-
 struct Reply {
     bool close = false;
     uint32_t error = 0;
@@ -81,6 +69,14 @@ struct Reply {
 Reply CloseConnection() { return Reply{true, 0, {}}; }
 Reply Error(uint32_t code) { return Reply{false, code, {}}; }
 Reply Done(std::vector<uint8_t> payload = {}) { return Reply{false, 0, std::move(payload)}; }
+
+SessionAnswer AnswerWith(const Reply& reply, bool last = false)
+{
+    if (reply.close)
+        return SessionAnswer{SessionAnswer::Then::EndNow, {}};
+    return SessionAnswer{last ? SessionAnswer::Then::EndAfterReply : SessionAnswer::Then::Continue,
+                         wire::ReplyFrame(reply.error, reply.payload)};
+}
 
 int ResolveDevice(const std::string& name, const std::vector<DeviceSpec>& devices)
 {
@@ -134,10 +130,7 @@ struct KeyServer::Impl {
     std::unique_ptr<TraceWriter> trace;
 
     std::vector<Listener> listeners;
-    UniqueFd wakeRead, wakeWrite;
-    std::thread acceptThread;
-    std::mutex connectionsMutex;
-    std::list<std::unique_ptr<Connection>> connections;
+    std::unique_ptr<ConnectionLoop> loop;
     bool started = false;
     bool stopped = false;
 
@@ -148,9 +141,11 @@ struct KeyServer::Impl {
 
     std::string PathOf(const std::string& name) const { return config.directory + "/" + name; }
     void WriteDeviceList();
-    void AcceptLoop();
-    void ReapFinished();
-    void Serve(Connection& connection);
+
+    // One whole request of a connection, and its end (the loop's SessionHandler); they take stateMutex.
+    SessionAnswer Answer(HandleSession& session, uint8_t op, const std::vector<uint8_t>& payload);
+    void Ended(HandleSession& session);
+    void ReleaseHandle(HandleSession& session);
 
     // Frame handlers; called with stateMutex held.
     Reply HandleOpen(int device, const std::vector<uint8_t>& payload, uint32_t& pid, bool& exclusive);
@@ -267,11 +262,11 @@ void KeyServer::Impl::Start()
     for (const auto& [path, where] : sockets) {
         ::unlink(path.c_str());
         Listener listener;
-        listener.fd = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        listener.fd = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         const sockaddr_un address = SocketAddress(path);
         if (!listener.fd.Valid() ||
             ::bind(listener.fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener.fd.Get(), 64) != 0)
+            ::listen(listener.fd.Get(), SOMAXCONN) != 0)
             throw std::runtime_error("cannot serve " + path + ": " + std::strerror(errno));
         listener.path = path;
         listener.device = where.first;
@@ -280,112 +275,52 @@ void KeyServer::Impl::Start()
     }
     WriteDeviceList();
 
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    wakeRead = UniqueFd(pipeFds[0]);
-    wakeWrite = UniqueFd(pipeFds[1]);
-    started = true;
-    acceptThread = std::thread([this] { AcceptLoop(); });
-}
-
-void KeyServer::Impl::AcceptLoop()
-{
-    std::vector<pollfd> fds;
+    SessionHandler handler{[this](HandleSession& session, uint8_t op, const std::vector<uint8_t>& payload) {
+                               return Answer(session, op, payload);
+                           },
+                           [this](HandleSession& session) { Ended(session); }};
+    loop = std::make_unique<ConnectionLoop>(std::move(handler), config.connectionCap);
     for (const Listener& listener : listeners)
-        fds.push_back({listener.fd.Get(), POLLIN, 0});
-    fds.push_back({wakeRead.Get(), POLLIN, 0});
-    for (;;) {
-        const int ready = ::poll(fds.data(), fds.size(), 1000);
-        if (ready < 0 && errno != EINTR)
-            return;
-        if (fds.back().revents != 0)
-            return;
-        for (size_t i = 0; i + 1 < fds.size(); ++i) {
-            if (!(fds[i].revents & POLLIN))
-                continue;
-            UniqueFd fd(::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC));
-            if (!fd.Valid())
-                continue;
-            auto connection = std::make_unique<Connection>();
-            connection->fd = std::move(fd);
-            connection->device = listeners[i].device;
-            connection->drive = listeners[i].drive;
-            Connection& c = *connection;
-            std::lock_guard lock(connectionsMutex);
-            connections.push_back(std::move(connection));
-            std::function<void()> serve = [this, &c] {
-                Serve(c);
-                c.done = true;
-            };
-            try {
-                c.thread = config.startConnectionThread ? config.startConnectionThread(std::move(serve))
-                                                        : std::thread(std::move(serve));
-            } catch (const std::system_error& e) {
-                // No thread to serve it: the connection is refused (closed unserved), the rest goes on.
-                std::fprintf(stderr, "lumo-keysim: a connection is refused: %s\n", e.what());
-                connections.pop_back();
-            }
-        }
-        ReapFinished();
-    }
+        loop->Listen(listener.fd.Get(), listener.device, listener.drive);
+    loop->Start();
+    started = true;
 }
 
-void KeyServer::Impl::ReapFinished()
+SessionAnswer KeyServer::Impl::Answer(HandleSession& session, uint8_t op, const std::vector<uint8_t>& payload)
 {
-    std::lock_guard lock(connectionsMutex);
-    for (auto it = connections.begin(); it != connections.end();) {
-        if ((*it)->done) {
-            (*it)->thread.join();
-            it = connections.erase(it);
-        } else {
-            ++it;
-        }
+    std::lock_guard lock(stateMutex);
+    if (!session.opened) {
+        if (op != static_cast<uint8_t>(wire::Op::Open))
+            return AnswerWith(CloseConnection());
+        const Reply reply = HandleOpen(session.device, payload, session.pid, session.exclusive);
+        session.opened = !reply.close && reply.error == 0;
+        return AnswerWith(reply, !session.opened);  // a refused open ends the connection
     }
+    if (op == static_cast<uint8_t>(wire::Op::Close)) {
+        if (!payload.empty())
+            return AnswerWith(CloseConnection());
+        ReleaseHandle(session);
+        return AnswerWith(Done());
+    }
+    return AnswerWith(HandleFrame(session.device, session.drive, session.pid, op, payload));
 }
 
-void KeyServer::Impl::Serve(Connection& connection)
+void KeyServer::Impl::Ended(HandleSession& session)
 {
-    const int fd = connection.fd.Get();
-    bool opened = false;
-    bool exclusive = false;
-    uint32_t pid = 0;
-    std::vector<uint8_t> payload;
-    for (;;) {
-        uint8_t op = 0;
-        if (!wire::ReadRequest(fd, op, payload))
-            break;  // end of stream, or a broken peer (a payload over the limit): drop the connection
+    std::lock_guard lock(stateMutex);
+    if (session.opened)
+        ReleaseHandle(session);
+}
 
-        Reply reply;
-        {
-            std::lock_guard lock(stateMutex);
-            if (!opened) {
-                reply = (op == static_cast<uint8_t>(wire::Op::Open))
-                            ? HandleOpen(connection.device, payload, pid, exclusive)
-                            : CloseConnection();
-                opened = !reply.close && reply.error == 0;
-            } else {
-                reply = HandleFrame(connection.device, connection.drive, pid, op, payload);
-            }
-        }
-        if (reply.close)
-            break;
-        if (!wire::WriteAll(fd, wire::ReplyFrame(reply.error, reply.payload)))
-            break;
-        if (!opened)
-            break;  // a refused open ends the connection
-    }
-    if (opened) {
-        std::lock_guard lock(stateMutex);
-        DeviceRuntime& dev = devices[static_cast<size_t>(connection.device)];
-        if (exclusive)
-            dev.exclusiveOpen = false;
-        else
-            --dev.sharedOpens;
-        trace->Write(pid, connection.device, "close", {});
-    }
-    // The peer sees the end at once; the descriptor itself is closed when the thread is joined.
-    ::shutdown(fd, SHUT_RDWR);
+void KeyServer::Impl::ReleaseHandle(HandleSession& session)
+{
+    DeviceRuntime& dev = devices[static_cast<size_t>(session.device)];
+    if (session.exclusive)
+        dev.exclusiveOpen = false;
+    else
+        --dev.sharedOpens;
+    trace->Write(session.pid, session.device, "close", {});
+    session.opened = false;
 }
 
 Reply KeyServer::Impl::HandleOpen(int device, const std::vector<uint8_t>& payload, uint32_t& pid, bool& exclusive)
@@ -413,7 +348,7 @@ Reply KeyServer::Impl::HandleOpen(int device, const std::vector<uint8_t>& payloa
     else
         ++dev.sharedOpens;
     trace->Write(pid, device, "open", {});
-    return Done();
+    return Done(wire::EncodeOpenReply({dev.spec.vendorId, dev.spec.productId, dev.spec.versionNumber, dev.descriptor}));
 }
 
 Reply KeyServer::Impl::HandleFrame(int device, bool drive, uint32_t pid, uint8_t op,
@@ -422,11 +357,6 @@ Reply KeyServer::Impl::HandleFrame(int device, bool drive, uint32_t pid, uint8_t
     DeviceRuntime& dev = devices[static_cast<size_t>(device)];
     // Fixed sizes first: a malformed frame ends the connection whatever the device's state.
     switch (static_cast<wire::Op>(op)) {
-    case wire::Op::Attributes:
-    case wire::Op::Descriptor:
-        if (!payload.empty())
-            return CloseConnection();
-        break;
     case wire::Op::SetFeature:
     case wire::Op::GetFeature:
         if (payload.empty())
@@ -439,7 +369,7 @@ Reply KeyServer::Impl::HandleFrame(int device, bool drive, uint32_t pid, uint8_t
                             : payload.size() != kScsiFixedPayload + LoadLe32(payload.data() + 18))
             return CloseConnection();
         break;
-    default:  // a second Open, or no op at all
+    default:  // a second Open (Close is answered before), or no op at all
         return CloseConnection();
     }
     if (dev.unplugged)
@@ -449,16 +379,6 @@ Reply KeyServer::Impl::HandleFrame(int device, bool drive, uint32_t pid, uint8_t
         return Error(ERROR_INVALID_FUNCTION);
 
     switch (static_cast<wire::Op>(op)) {
-    case wire::Op::Attributes: {
-        std::vector<uint8_t> attributes(6);
-        const uint16_t fields[] = {dev.spec.vendorId, dev.spec.productId, dev.spec.versionNumber};
-        for (size_t i = 0; i < 3; ++i) {
-            attributes[2 * i] = static_cast<uint8_t>(fields[i] & 0xFF);
-            attributes[2 * i + 1] = static_cast<uint8_t>(fields[i] >> 8);
-        }
-        return Done(attributes);
-    }
-    case wire::Op::Descriptor: return Done(dev.descriptor);
     case wire::Op::SetFeature: return HandleSetFeature(dev, pid, payload);
     case wire::Op::GetFeature: return HandleGetFeature(dev, pid, payload);
     default: return HandleScsi(dev, pid, payload);
@@ -645,17 +565,7 @@ void KeyServer::Impl::Stop()
     if (!started || stopped)
         return;
     stopped = true;
-    const char wake = 'x';
-    [[maybe_unused]] ssize_t ignored = ::write(wakeWrite.Get(), &wake, 1);
-    acceptThread.join();
-    {
-        std::lock_guard lock(connectionsMutex);
-        for (auto& connection : connections)
-            ::shutdown(connection->fd.Get(), SHUT_RDWR);
-        for (auto& connection : connections)
-            connection->thread.join();
-        connections.clear();
-    }
+    loop->Stop();  // every connection ended, each open handle's close traced
     for (Listener& listener : listeners) {
         ::unlink(listener.path.c_str());
         listener.fd.Reset();

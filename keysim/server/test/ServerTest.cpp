@@ -4,8 +4,10 @@
 #include <keysim/server/KeyServer.h>
 #include <keysim/server/Trace.h>
 #include <keysim/server/TraceReader.h>
+#include <keysim/testing/ByteText.h>
 #include <keysim/testing/TempFolder.h>
 
+#include <keysim/wire/FrameIo.h>
 #include <keysim/wire/Frames.h>
 
 #include <gtest/gtest.h>
@@ -13,17 +15,17 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace keysim::test {
 namespace {
 
+using keysim::testing::Concat;
 using keysim::testing::TempFolder;
 
 namespace wire = keysim_wire;
@@ -35,6 +37,14 @@ std::string ReadText(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+size_t OpenDescriptors()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
 }
 
 std::vector<uint8_t> Request(std::vector<uint8_t> bytes, size_t length = 256)
@@ -91,21 +101,23 @@ TEST_F(ServerTest, DeviceListAttributesAndDescriptorsInOrder)
     Serve(config);
 
     EXPECT_EQ(ReadText(folder_.File("devices")), "hid-0\nhid-1\nhid-2\n");
+    // The open's reply carries the attributes, then the report descriptor.
     const std::vector<std::vector<uint8_t>> attributes = {
         {0x89, 0x36, 0x62, 0x87, 0x00, 0x01},
         {0x20, 0x20, 0x62, 0x87, 0x00, 0x01},
         {0x20, 0x20, 0x20, 0x20, 0x00, 0x01},
     };
-    for (int device = 0; device < 3; ++device) {
-        auto client = OpenKey(device);
-        auto reply = client->Call(static_cast<uint8_t>(wire::Op::Attributes), {});
+    const std::vector<std::vector<uint8_t>> descriptors = {BuildKeyReportDescriptor(256), mouse.descriptor,
+                                                           BuildKeyReportDescriptor(256)};
+    for (size_t device = 0; device < 3; ++device) {
+        WireClient client(server_->DevicePath(static_cast<int>(device)));
+        auto reply = client.Open(kPid);
         ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->payload, attributes[static_cast<size_t>(device)]) << device;
+        EXPECT_EQ(reply->error, 0u);
+        std::vector<uint8_t> expected = attributes[device];
+        expected.insert(expected.end(), descriptors[device].begin(), descriptors[device].end());
+        EXPECT_EQ(reply->payload, expected) << device;
     }
-    auto client = OpenKey(1);
-    EXPECT_EQ(client->Call(static_cast<uint8_t>(wire::Op::Descriptor), {})->payload, mouse.descriptor);
-    client = OpenKey(0);
-    EXPECT_EQ(client->Call(static_cast<uint8_t>(wire::Op::Descriptor), {})->payload, BuildKeyReportDescriptor(256));
 }
 
 TEST(KeyReportDescriptor, DeclaresBothReportsWithTheLength)
@@ -245,7 +257,8 @@ TEST_F(ServerTest, UnplugAfterExchangesRemovesTheDevice)
     EXPECT_EQ(client->GetFeature(256)->error, 0u);  // the third exchange still answers
     EXPECT_EQ(ReadText(folder_.File("devices")), "hid-1\n");
     EXPECT_EQ(client->GetFeature(256)->error, 1167u);
-    EXPECT_EQ(client->Call(static_cast<uint8_t>(wire::Op::Attributes), {})->error, 1167u);
+    // The handle of an unplugged device still closes.
+    EXPECT_EQ(client->Close()->error, 0u);
 
     WireClient late(server_->DevicePath(0));
     EXPECT_EQ(late.Open(kPid)->error, 1167u);
@@ -253,6 +266,7 @@ TEST_F(ServerTest, UnplugAfterExchangesRemovesTheDevice)
     const auto faults = Filter(Trace(), "fault");
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_EQ(faults[0].fault, "hid-0 unplug_after 3");
+    EXPECT_EQ(Filter(Trace(), "close", 0).size(), 1u);
 }
 
 TEST_F(ServerTest, TwoConnectionsShareOneKeyState)
@@ -286,48 +300,132 @@ TEST_F(ServerTest, TwoConnectionsShareOneKeyState)
     EXPECT_EQ(server_->KeyStateSnapshot(0).idSeed, (std::array<uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
-TEST_F(ServerTest, MalformedFramesCloseOnlyTheirConnection)
+// Hostile peers: each case's connection is dropped (its handle closed and traced when it
+// had one), while a real client's handle, open all along, goes on being served.
+TEST_F(ServerTest, HostilePeersLoseOnlyTheirConnection)
 {
     Serve(Config());
     std::vector<uint8_t> open = {1, 12, 0, 0, 0};
     for (int i = 0; i < 12; ++i)
         open.push_back(0);
-    const std::vector<std::pair<const char*, std::vector<uint8_t>>> before = {
-        {"first frame not open", {4, 2, 0, 0, 0, 0x02, 0x53}},
-        {"open of wrong size", {1, 4, 0, 0, 0, 1, 2, 3, 4}},
-        {"length past the limit", {1, 0xFF, 0xFF, 0xFF, 0x7F}},
-        {"unknown op", {9, 0, 0, 0, 0}},
+    struct HostileCase {
+        const char* name;
+        bool opened;  // the peer opens a handle first
+        std::vector<uint8_t> bytes;
+        bool hangsUp;  // the peer goes away mid-frame instead of waiting to be dropped
     };
-    for (const auto& [name, bytes] : before) {
-        WireClient client(server_->DevicePath(0));
-        ASSERT_TRUE(client.SendRaw(bytes)) << name;
-        EXPECT_TRUE(client.ClosedByServer()) << name;
-    }
-    const std::vector<std::pair<const char*, std::vector<uint8_t>>> after = {
-        {"second open", open},
-        {"empty set_feature", {4, 0, 0, 0, 0}},
-        {"empty get_feature", {5, 0, 0, 0, 0}},
-        {"attributes with payload", {2, 1, 0, 0, 0, 7}},
-        {"scsi too short", {6, 3, 0, 0, 0, 1, 2, 3}},
+    const std::vector<HostileCase> cases = {
+        {"first frame not open", false, {4, 2, 0, 0, 0, 0x02, 0x53}, false},
+        {"close before any open", false, {7, 0, 0, 0, 0}, false},
+        {"open of wrong size", false, {1, 4, 0, 0, 0, 1, 2, 3, 4}, false},
+        {"length past the limit", false, {1, 0xFF, 0xFF, 0xFF, 0x7F}, false},
+        {"unknown op", false, {9, 0, 0, 0, 0}, false},
+        {"garbage", false, {0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x13, 0x37, 0x00, 0x00, 0x00}, false},
+        {"second open", true, open, false},
+        {"empty set_feature", true, {4, 0, 0, 0, 0}, false},
+        {"empty get_feature", true, {5, 0, 0, 0, 0}, false},
+        {"close with payload", true, {7, 1, 0, 0, 0, 7}, false},
+        {"a retired op (attributes)", true, {2, 0, 0, 0, 0}, false},
+        {"scsi too short", true, {6, 3, 0, 0, 0, 1, 2, 3}, false},
         {"scsi cdb length past 16",
-         {6, 22, 0, 0, 0, 1, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0}},
+         true,
+         {6, 22, 0, 0, 0, 1, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0},
+         false},
         {"scsi data out length mismatch",
-         {6, 22, 0, 0, 0, 0, 5, 0xDD, 0xFE, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0}},
-        {"length past the limit", {4, 0x01, 0x00, 0x10, 0x00}},
+         true,
+         {6, 22, 0, 0, 0, 0, 5, 0xDD, 0xFE, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0},
+         false},
+        {"length past the limit", true, {4, 0x01, 0x00, 0x10, 0x00}, false},
+        {"an open cut short", false, {1, 12, 0}, true},
+        {"a report cut short", true, {4, 0x00, 0x01, 0x00, 0x00, 0x02, 0x53}, true},
+        {"a header cut short", true, {5, 0x00}, true},
     };
-    for (const auto& [name, bytes] : after) {
-        auto client = OpenKey();
-        ASSERT_TRUE(client->SendRaw(bytes)) << name;
-        EXPECT_TRUE(client->ClosedByServer()) << name;
+    auto real = OpenKey(0, 1);
+    size_t opened = 0;
+    for (const HostileCase& c : cases) {
+        {
+            auto client = c.opened ? OpenKey(0, 2) : std::make_unique<WireClient>(server_->DevicePath(0));
+            ASSERT_TRUE(client->SendRaw(c.bytes)) << c.name;
+            if (!c.hangsUp) {
+                EXPECT_TRUE(client->ClosedByServer()) << c.name;
+            }
+        }
+        opened += c.opened ? 1 : 0;
+        EXPECT_EQ(real->SetFeature(Request({0x02, 0x53}))->error, 0u) << c.name;
+        EXPECT_EQ(real->GetFeature(256)->payload[0], 0x20) << c.name;
+        // The hostile peer's handle is closed and traced (a hang-up is seen in its turn).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (Filter(Trace(), "close").size() < opened && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(Filter(Trace(), "close").size(), opened) << c.name;
     }
-    // A half frame followed by a hang-up.
-    {
-        WireClient client(server_->DevicePath(0));
-        client.SendRaw({1, 12, 0});
+    for (const TraceEvent& close : Filter(Trace(), "close"))
+        EXPECT_EQ(close.pid, 2u);
+}
+
+// Close ends the handle (its share lock, its traced close) and keeps the connection for
+// the next open; the handle of a connection that just ends is closed the same way.
+TEST_F(ServerTest, CloseEndsTheHandleAndTheConnectionCarriesTheNextOpen)
+{
+    Serve(Config());
+    WireClient first(server_->DevicePath(0));
+    ASSERT_EQ(first.Open(1, 0)->error, 0u);  // shares nothing
+    WireClient refused(server_->DevicePath(0));
+    EXPECT_EQ(refused.Open(2)->error, 32u);
+    EXPECT_TRUE(refused.ClosedByServer());  // a refused open ends its connection
+
+    auto closed = first.Close();
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->error, 0u);
+    EXPECT_TRUE(closed->payload.empty());
+    auto second = OpenKey(0, 3);  // the lock went with the close
+    ASSERT_EQ(first.Open(4)->error, 0u);
+    EXPECT_EQ(first.SetFeature(Request({0x02, 0x53}))->error, 0u);
+    EXPECT_EQ(first.GetFeature(256)->payload[0], 0x20);
+    ASSERT_EQ(first.Close()->error, 0u);
+    second.reset();  // ends without a close
+    server_->Stop();
+
+    std::vector<std::pair<std::string, uint32_t>> seen;
+    for (const TraceEvent& event : Trace())
+        seen.emplace_back(event.event, event.pid);
+    const std::vector<std::pair<std::string, uint32_t>> expected = {
+        {"open", 1},        {"open_refused", 2}, {"close", 1}, {"open", 3},  {"open", 4},
+        {"set_feature", 4}, {"get_feature", 4},  {"close", 4}, {"close", 3},
+    };
+    EXPECT_EQ(seen, expected);
+}
+
+// One loop serves everyone: a peer that sends its request a byte at a time holds nobody up,
+// and is answered once its frame is whole.
+TEST_F(ServerTest, ATricklingPeerHoldsNobodyUp)
+{
+    Serve(Config());
+    WireClient trickler(server_->DevicePath(0));
+    std::vector<uint8_t> open =
+        wire::RequestFrame(static_cast<uint8_t>(wire::Op::Open), Concat({Le32(9), Le32(0xC0000000u), Le32(3)}));
+    std::atomic<bool> sent{false};
+    std::thread trickle([&] {
+        for (uint8_t byte : open) {
+            trickler.SendRaw({byte});
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        sent = true;
+    });
+    auto real = OpenKey(0, 1);
+    int exchanges = 0;
+    while (!sent) {
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(real->SetFeature(Request({0x02, 0x53}))->error, 0u);
+        ASSERT_EQ(real->GetFeature(256)->error, 0u);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        ++exchanges;
     }
-    auto client = OpenKey();
-    EXPECT_EQ(client->SetFeature(Request({0x02, 0x53}))->error, 0u);
-    EXPECT_EQ(client->GetFeature(256)->payload[0], 0x20);
+    trickle.join();
+    EXPECT_GT(exchanges, 10);
+    auto answer = trickler.ReadReply();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->error, 0u);
 }
 
 TEST_F(ServerTest, DriveSocketAnswersScsiBlocks)
@@ -490,33 +588,84 @@ TEST_F(ServerTest, PlantedLinksAreNotWrittenThrough)
     EXPECT_FALSE(std::filesystem::is_symlink(folder_.File("devices")));
 }
 
-// A connection no thread can be started for is closed unserved; the server serves the
-// next one and still saves its state when it stops.
-TEST_F(ServerTest, AConnectionWithoutAThreadIsRefusedAndTheServerGoesOn)
+// A flood of idle connections beyond the cap does not lock real clients out: the
+// connection idle longest that holds no handle is dropped for each new one; when every
+// connection holds a handle the new one is refused, and the server goes on.
+TEST_F(ServerTest, AFloodOfIdleConnectionsDoesNotLockRealClientsOut)
 {
     ServerConfig config = Config();
+    config.connectionCap = 4;
     config.statePath = folder_.File("state");
-    std::atomic<int> starts{0};
-    config.startConnectionThread = [&starts](std::function<void()> serve) {
-        if (++starts == 1)
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        return std::thread(std::move(serve));
-    };
     Serve(std::move(config));
+    auto holder = OpenKey(0, 1);
+    std::vector<std::unique_ptr<WireClient>> flood;
+    for (int i = 0; i < 20; ++i)
+        flood.push_back(std::make_unique<WireClient>(server_->DevicePath(0)));
+    auto newcomer = OpenKey(0, 2);
+    EXPECT_EQ(newcomer->GetFeature(256)->error, 0u);
+    EXPECT_EQ(holder->GetFeature(256)->error, 0u);
+    size_t dropped = 0;
+    for (auto& idle : flood)
+        dropped += idle->ClosedByServer(std::chrono::milliseconds(100)) ? 1 : 0;
+    EXPECT_GE(dropped, 18u);  // at most the cap's room stays served
 
+    // Every connection holds a handle: a new one is refused, the holders go on.
+    auto third = OpenKey(0, 3);
+    auto fourth = OpenKey(0, 4);
     WireClient refused(server_->DevicePath(0));
-    ASSERT_TRUE(refused.Connected());
-    EXPECT_FALSE(refused.Open(kPid).has_value());
-    EXPECT_TRUE(refused.ClosedByServer());
-
-    auto served = OpenKey();
-    auto answer = served->GetFeature(256);
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->error, 0u);
-    served.reset();
+    EXPECT_FALSE(refused.Open(5).has_value());
+    for (WireClient* client : {holder.get(), newcomer.get(), third.get(), fourth.get()})
+        EXPECT_EQ(client->GetFeature(256)->error, 0u);
+    // A closed handle leaves its connection idle: the next newcomer takes its place.
+    ASSERT_EQ(holder->Close()->error, 0u);
+    OpenKey(0, 6);
+    EXPECT_TRUE(holder->ClosedByServer());
     server_->Stop();
-    EXPECT_EQ(starts, 2);
     EXPECT_NE(ReadText(folder_.File("state")).find("[key 0]"), std::string::npos);
+    EXPECT_EQ(Filter(Trace(), "open").size(), 5u);
+    EXPECT_EQ(Filter(Trace(), "close").size(), 5u);
+}
+
+// Out of descriptors the server neither spins nor stops: it drops an idle connection
+// to take the new one, and refuses one when nothing can go.
+TEST_F(ServerTest, OutOfDescriptorsTheServerDropsIdleConnectionsAndGoesOn)
+{
+    Serve(Config());
+    auto holder = OpenKey(0, 1);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const auto cpuSeconds = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double cpuBefore = cpuSeconds();
+    std::vector<std::unique_ptr<WireClient>> flood;
+    {
+        // A few descriptors above those open now: the flood (client and server ends) uses them up.
+        rlimit low = saved;
+        low.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + 24);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        for (int i = 0; i < 40; ++i) {
+            auto idle = std::make_unique<WireClient>(server_->DevicePath(0));
+            if (!idle->Connected())
+                break;
+            flood.push_back(std::move(idle));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server meets the limit
+        // Room on this side (which shares the limit) for the newcomer and the server's end of it.
+        flood.erase(flood.begin(), flood.begin() + 6);
+        auto newcomer = std::make_unique<WireClient>(server_->DevicePath(0));
+        ASSERT_TRUE(newcomer->Connected());
+        auto reply = newcomer->Open(2);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->error, 0u);
+        EXPECT_EQ(holder->GetFeature(256)->error, 0u);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    }
+    EXPECT_LT(cpuSeconds() - cpuBefore, 0.2) << "the server spun on its listener";
+    EXPECT_EQ(holder->GetFeature(256)->error, 0u);
 }
 
 }  // namespace

@@ -54,15 +54,17 @@ std::optional<WireReply> WireClient::Call(uint8_t op, const std::vector<uint8_t>
     return ReadReply();
 }
 
-std::optional<WireReply> WireClient::Open(uint32_t pid)
+std::optional<WireReply> WireClient::Open(uint32_t pid, uint32_t shareMode)
 {
     std::vector<uint8_t> payload = Le32(pid);
-    for (uint32_t field : {0xC0000000u, 3u}) {
+    for (uint32_t field : {0xC0000000u, shareMode}) {
         const auto bytes = Le32(field);
         payload.insert(payload.end(), bytes.begin(), bytes.end());
     }
     return Call(static_cast<uint8_t>(keysim_wire::Op::Open), payload);
 }
+
+std::optional<WireReply> WireClient::Close() { return Call(static_cast<uint8_t>(keysim_wire::Op::Close), {}); }
 
 std::optional<WireReply> WireClient::SetFeature(const std::vector<uint8_t>& report)
 {
@@ -89,10 +91,10 @@ std::optional<WireReply> WireClient::Scsi(bool dataIn, const std::vector<uint8_t
     return Call(static_cast<uint8_t>(keysim_wire::Op::Scsi), payload);
 }
 
-bool WireClient::ClosedByServer()
+bool WireClient::ClosedByServer(std::chrono::milliseconds wait)
 {
     pollfd p{fd_.get(), POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0)
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0)
         return false;
     uint8_t byte;
     return ::recv(fd_.get(), &byte, 1, 0) == 0;

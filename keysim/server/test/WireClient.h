@@ -3,6 +3,7 @@
 
 #include <platform/UniqueHandle.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,13 +30,14 @@ public:
     std::optional<WireReply> ReadReply();
     std::optional<WireReply> Call(uint8_t op, const std::vector<uint8_t>& payload);
 
-    std::optional<WireReply> Open(uint32_t pid);
+    std::optional<WireReply> Open(uint32_t pid, uint32_t shareMode = 3);
+    std::optional<WireReply> Close();
     std::optional<WireReply> SetFeature(const std::vector<uint8_t>& report);
     std::optional<WireReply> GetFeature(size_t length, uint8_t reportId = 1);
     std::optional<WireReply> Scsi(bool dataIn, const std::vector<uint8_t>& cdb, uint32_t dataLength,
                                   const std::vector<uint8_t>& dataOut = {});
-    // True when the server has closed its end (read gives end of stream).
-    bool ClosedByServer();
+    // True when the server has closed its end (read gives end of stream) within `wait`.
+    bool ClosedByServer(std::chrono::milliseconds wait = std::chrono::seconds(5));
 
 private:
     platform::UniqueHandle<platform::FileDescriptorTraits> fd_;

@@ -24,14 +24,16 @@ std::vector<uint8_t> Frame(std::span<const uint8_t> header, std::span<const uint
 
 // Repeats one transfer step (given the bytes done so far, it returns what recv or
 // send returns) until `length` bytes have gone; an interrupted step is retried.
-// With a deadline each step first waits for `events` on fd for the time left, and a
-// step that would block waits again.
+// With a deadline a step that would block waits for `events` on fd for the time left,
+// and so does the first step when `waitFirst` (the bytes are not expected yet).
 template <typename Step>
-bool TransferAll(size_t length, Step step, int fd = -1, short events = 0, const Deadline* deadline = nullptr)
+bool TransferAll(size_t length, Step step, int fd = -1, short events = 0, const Deadline* deadline = nullptr,
+                 bool waitFirst = true)
 {
     size_t done = 0;
+    bool waitNow = waitFirst;
     while (done < length) {
-        if (deadline != nullptr) {
+        if (deadline != nullptr && waitNow) {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
             pollfd wait{fd, events, 0};
@@ -46,6 +48,7 @@ bool TransferAll(size_t length, Step step, int fd = -1, short events = 0, const 
                 return false;
         }
         const ssize_t n = step(done);
+        waitNow = !(n < 0 && errno == EINTR);
         if (n < 0 && (errno == EINTR || (deadline != nullptr && (errno == EAGAIN || errno == EWOULDBLOCK))))
             continue;
         if (n <= 0)
@@ -55,20 +58,25 @@ bool TransferAll(size_t length, Step step, int fd = -1, short events = 0, const 
     return true;
 }
 
-bool ReadExactBy(int fd, uint8_t* data, size_t length, const Deadline* deadline)
+bool ReadExactBy(int fd, uint8_t* data, size_t length, const Deadline* deadline, bool waitFirst = true)
 {
     const int flags = deadline != nullptr ? MSG_DONTWAIT : 0;
     return TransferAll(
-        length, [&](size_t done) { return ::recv(fd, data + done, length - done, flags); }, fd, POLLIN, deadline);
+        length, [&](size_t done) { return ::recv(fd, data + done, length - done, flags); }, fd, POLLIN, deadline,
+        waitFirst);
 }
 
-// The payload of `length` bytes that follows a header; a length above the limit is a broken peer.
+// The payload of `length` bytes that follows a header; a length above the limit is a broken
+// peer (false with errno EMSGSIZE).
 bool ReadPayload(int fd, uint32_t length, std::vector<uint8_t>& payload, const Deadline* deadline = nullptr)
 {
-    if (length > kMaxPayload)
+    if (length > kMaxPayload) {
+        errno = EMSGSIZE;
         return false;
+    }
     payload.assign(length, 0);
-    return length == 0 || ReadExactBy(fd, payload.data(), length, deadline);
+    // The payload mostly came with its header: read before waiting.
+    return length == 0 || ReadExactBy(fd, payload.data(), length, deadline, false);
 }
 
 bool ReadReplyWithin(int fd, uint32_t& error, std::vector<uint8_t>& payload, const Deadline* deadline)
@@ -123,6 +131,21 @@ bool ReadRequest(int fd, uint8_t& op, std::vector<uint8_t>& payload)
     return ReadPayload(fd, LoadLe32(header + 1), payload);
 }
 
+FrameScan ScanRequest(std::span<const uint8_t> bytes, uint8_t& op, std::vector<uint8_t>& payload, size_t& frameSize)
+{
+    if (bytes.size() < kRequestHeaderSize)
+        return FrameScan::Partial;
+    const uint32_t length = LoadLe32(bytes.data() + 1);
+    if (length > kMaxPayload)
+        return FrameScan::Broken;
+    if (bytes.size() - kRequestHeaderSize < length)
+        return FrameScan::Partial;
+    op = bytes[0];
+    payload.assign(bytes.begin() + kRequestHeaderSize, bytes.begin() + kRequestHeaderSize + length);
+    frameSize = kRequestHeaderSize + length;
+    return FrameScan::Whole;
+}
+
 bool ReadReply(int fd, uint32_t& error, std::vector<uint8_t>& payload)
 {
     return ReadReplyWithin(fd, error, payload, nullptr);
@@ -138,7 +161,7 @@ bool WriteAllBy(int fd, const std::vector<uint8_t>& bytes, Deadline deadline)
     return TransferAll(
         bytes.size(),
         [&](size_t done) { return ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT); },
-        fd, POLLOUT, &deadline);
+        fd, POLLOUT, &deadline, false);
 }
 
 }  // namespace keysim_wire

@@ -1,36 +1,26 @@
-// A device the key simulator serves: one UNIX stream connection per handle, one
-// request frame and one reply frame per call (see keysim/wire/Frames.h).
+// A device the key simulator serves: a handle is an Open on a connection to the
+// device's socket, one request frame and one reply frame per call, and a Close that
+// gives the connection back to this process's pool (see keysim/wire/Frames.h).
 #include "Backends.h"
 #include "DeviceNode.h"
+#include "SimulatorConnection.h"
+#include "SimulatorConnectionPool.h"
 
-#include <keysim/wire/FrameIo.h>
 #include <keysim/wire/Frames.h>
-#include <platform/UniqueHandle.h>
+#include <keysim/wire/OpenReply.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace platform::detail {
 
 namespace {
 
-using keysim_wire::LoadLe16;
 using keysim_wire::Op;
 
-// One exchange (request sent, reply read) is over within this time, as a USB control
-// transfer is: a stalled or trickling simulator fails it with ERROR_SEM_TIMEOUT, as a
-// timed-out hidraw transfer does, instead of holding its caller (and the key's lock).
-constexpr std::chrono::seconds kExchangeDeadline{5};
-// How long a close waits for the simulator to take note of it.
-constexpr int kCloseWaitSeconds = 5;
 constexpr size_t kScsiCdbField = 16;
 
 void PutU32(std::vector<uint8_t>& out, uint32_t value)
@@ -40,86 +30,41 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value)
     out.insert(out.end(), bytes, bytes + 4);
 }
 
-class Connection {
-public:
-    explicit Connection(int fd) : fd_(fd) {}  // owns fd from here on
-    // A close is over when the simulator has seen it, as a device node's close is over
-    // when close(2) returns: the handle's share lock is gone and its close traced.
-    // The descriptor's owner closes it afterwards.
-    ~Connection()
-    {
-        if (!broken_ && ::shutdown(fd_.get(), SHUT_WR) == 0) {
-            timeval timeout{kCloseWaitSeconds, 0};
-            ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-            uint8_t rest[64];
-            ssize_t got;
-            do
-                got = ::recv(fd_.get(), rest, sizeof rest, 0);
-            while (got > 0 || (got < 0 && errno == EINTR));
-        }
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    // One request and its reply. False with the last error set when the device
-    // answered with an error, or ERROR_DEVICE_NOT_CONNECTED when the connection broke
-    // (then every later call fails the same way without touching the socket).
-    bool Exchange(Op op, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply)
-    {
-        std::lock_guard lock(mutex_);
-        if (broken_)
-            return Fail(ERROR_DEVICE_NOT_CONNECTED);
-        if (payload.size() > keysim_wire::kMaxPayload)
-            return Fail(ERROR_INVALID_PARAMETER);
-        const auto deadline = std::chrono::steady_clock::now() + kExchangeDeadline;
-        if (!keysim_wire::WriteAllBy(fd_.get(), keysim_wire::RequestFrame(static_cast<uint8_t>(op), payload), deadline))
-            return Broken();
-        // Closed, reset, timed out or a reply longer than any the simulator sends: a broken
-        // peer, whose stream cannot be trusted any more.
-        uint32_t error = ERROR_SUCCESS;
-        if (!keysim_wire::ReadReplyBy(fd_.get(), error, reply, deadline))
-            return Broken();
-        if (error != ERROR_SUCCESS)
-            return Fail(error);
-        return true;
-    }
-
-private:
-    // The exchange that found the connection broken fails with ERROR_SEM_TIMEOUT when
-    // its time ran out, else ERROR_DEVICE_NOT_CONNECTED; later ones with the latter.
-    bool Broken()
-    {
-        const bool timedOut = errno == ETIMEDOUT;
-        broken_ = true;
-        ::shutdown(fd_.get(), SHUT_RDWR);
-        return Fail(timedOut ? ERROR_SEM_TIMEOUT : ERROR_DEVICE_NOT_CONNECTED);
-    }
-
-    std::mutex mutex_;
-    platform::UniqueHandle<platform::FileDescriptorTraits> fd_;
-    bool broken_ = false;
-};
-
 class SimulatorDevice final : public Device {
 public:
-    explicit SimulatorDevice(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
+    SimulatorDevice(std::unique_ptr<SimulatorConnection> connection, keysim_wire::OpenReply opened)
+        : connection_(std::move(connection)), opened_(std::move(opened))
+    {
+    }
+
+    // A close is over when the simulator has acknowledged it, as a device node's close is
+    // over when close(2) returns: the handle's share lock is gone and its close traced.
+    // The connection then serves this process's next open of the device.
+    ~SimulatorDevice() override
+    {
+        // The simulator closes the handle of a connection that ends; a forked child's copy of
+        // its parent's handle is the parent's to close.
+        if (connection_->Broken() || connection_->Owner() != ::getpid())
+            return;
+        const DWORD callersError = GetLastError();
+        std::vector<uint8_t> reply;
+        if (connection_->Exchange(Op::Close, {}, reply))
+            SimulatorConnectionPool::Instance().Give(std::move(connection_));
+        SetLastError(callersError);
+    }
 
     bool GetAttributes(HidAttributes& attributes) override
     {
-        std::vector<uint8_t> reply;
-        if (!connection_->Exchange(Op::Attributes, {}, reply))
-            return false;
-        if (reply.size() < 6)
-            return Fail(ERROR_INVALID_DATA);
-        attributes.vendorId = LoadLe16(reply.data());
-        attributes.productId = LoadLe16(reply.data() + 2);
-        attributes.versionNumber = LoadLe16(reply.data() + 4);
+        attributes.vendorId = opened_.vendorId;
+        attributes.productId = opened_.productId;
+        attributes.versionNumber = opened_.versionNumber;
         return true;
     }
 
     bool GetReportDescriptor(std::vector<uint8_t>& descriptor) override
     {
-        return connection_->Exchange(Op::Descriptor, {}, descriptor);
+        descriptor = opened_.descriptor;
+        return true;
     }
 
     bool SetFeature(const uint8_t* report, size_t length) override
@@ -152,14 +97,14 @@ public:
         if (cdb == nullptr || cdbLength == 0 || cdbLength > kScsiCdbField || (dataLength > 0 && data == nullptr) ||
             dataLength > keysim_wire::kMaxPayload)
             return Fail(ERROR_INVALID_PARAMETER);
-        std::vector<uint8_t> payload;
-        payload.push_back(dataIn ? 1 : 0);
-        payload.push_back(static_cast<uint8_t>(cdbLength));
-        payload.insert(payload.end(), cdb, cdb + cdbLength);
-        payload.resize(2 + kScsiCdbField, 0);
-        PutU32(payload, static_cast<uint32_t>(dataLength));
+        constexpr size_t kFixed = 2 + kScsiCdbField + 4;  // flag, cdb length, cdb field, data length
+        std::vector<uint8_t> payload(kFixed + (dataIn ? 0 : dataLength), 0);
+        payload[0] = dataIn ? 1 : 0;
+        payload[1] = static_cast<uint8_t>(cdbLength);
+        std::memcpy(payload.data() + 2, cdb, cdbLength);
+        keysim_wire::StoreLe32(payload.data() + 2 + kScsiCdbField, static_cast<uint32_t>(dataLength));
         if (!dataIn && dataLength > 0)
-            payload.insert(payload.end(), data, data + dataLength);
+            std::memcpy(payload.data() + kFixed, data, dataLength);
 
         std::vector<uint8_t> reply;
         if (!connection_->Exchange(Op::Scsi, payload, reply))
@@ -177,48 +122,47 @@ public:
     }
 
 private:
-    std::unique_ptr<Connection> connection_;
+    std::unique_ptr<SimulatorConnection> connection_;
+    const keysim_wire::OpenReply opened_;
 };
+
+// The Open on one connection: the device (which takes the connection), or null with the
+// last error set (the connection stays with the caller).
+std::shared_ptr<Device> OpenOn(std::unique_ptr<SimulatorConnection>& connection, const std::vector<uint8_t>& open)
+{
+    std::vector<uint8_t> reply;
+    if (!connection->Exchange(Op::Open, open, reply))
+        return nullptr;  // the simulator's refusal (it ends the connection) or a broken connection
+    keysim_wire::OpenReply opened;
+    if (!keysim_wire::DecodeOpenReply(reply, opened)) {
+        Fail(ERROR_INVALID_DATA);
+        connection.reset();  // and with it the handle: the simulator closes that
+        return nullptr;
+    }
+    return std::make_shared<SimulatorDevice>(std::move(connection), std::move(opened));
+}
 
 }  // namespace
 
 std::shared_ptr<Device> OpenSimulatorDevice(const std::string& socketPath, DWORD desiredAccess, DWORD shareMode)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.size() >= sizeof address.sun_path) {
-        Fail(ERROR_INVALID_NAME);
-        return nullptr;
-    }
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        FailWithErrno(errno);
-        return nullptr;
-    }
-    auto connection = std::make_unique<Connection>(fd);
-    // The connect waits no longer than one exchange (a full listen queue makes it wait).
-    timeval timeout{static_cast<time_t>(kExchangeDeadline.count()), 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    int connected;
-    do
-        connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    while (connected < 0 && errno == EINTR);
-    if (connected < 0) {
-        // A socket nobody serves any more (a simulator that has ended) is a device not present.
-        FailWithErrno(errno == ECONNREFUSED ? ENOENT : errno);
-        return nullptr;
-    }
-
     std::vector<uint8_t> open;
     PutU32(open, static_cast<uint32_t>(::getpid()));
     PutU32(open, desiredAccess);
     PutU32(open, shareMode);
-    std::vector<uint8_t> reply;
-    if (!connection->Exchange(Op::Open, open, reply))
-        return nullptr;  // the simulator's refusal (or a broken connection) is the last error
-    return std::make_shared<SimulatorDevice>(std::move(connection));
+
+    if (auto pooled = SimulatorConnectionPool::Instance().Take(socketPath)) {
+        if (auto device = OpenOn(pooled, open))
+            return device;
+        // Ended by the simulator just before the Open reached it (an idle connection it
+        // dropped, or a simulator restarted): one fresh connection tries again.
+        if (!pooled || !pooled->EndedByPeer())
+            return nullptr;
+    }
+    auto fresh = SimulatorConnection::Connect(socketPath);
+    if (!fresh)
+        return nullptr;
+    return OpenOn(fresh, open);
 }
 
 }  // namespace platform::detail

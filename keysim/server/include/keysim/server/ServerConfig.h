@@ -7,11 +7,10 @@
 #include <platform/HidDescriptor.h>
 #include <protocol/LumoProtocol.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace keysim {
@@ -24,6 +23,7 @@ inline constexpr uint32_t kMaxReportLength = 65535;
 inline constexpr uint16_t kKeyVendorId = protocol::kAcceptedDeviceIds[0].vendor;
 inline constexpr uint16_t kKeyProductId = protocol::kAcceptedDeviceIds[0].product;
 inline constexpr uint16_t kDeviceVersion = 0x0100;
+inline constexpr size_t kDefaultConnectionCap = 512;
 
 // One served HID device. Its place in ServerConfig::devices is its device index:
 // socket hid-<index>, "device" in the trace, <device> in the scenario.
@@ -46,10 +46,10 @@ struct ServerConfig {
     Scenario scenario;
     std::string tracePath;  // empty: no trace
     std::string statePath;  // empty: state is not saved
-    // Starts the thread that serves one connection (empty: a std::thread). A start that
-    // throws std::system_error, as std::thread does when the system has no thread left,
-    // refuses that connection; the server goes on.
-    std::function<std::thread(std::function<void()>)> startConnectionThread;
+    // Connections served at once. A new one beyond them (or when no descriptor is left)
+    // makes room by dropping the connection idle longest that holds no open handle; when
+    // every connection holds one, the new one is refused.
+    size_t connectionCap = kDefaultConnectionCap;
 };
 
 // `keys` keys with their default state, as devices 0..keys-1, in `directory`.

@@ -25,9 +25,16 @@ std::vector<uint8_t> RequestFrame(uint8_t op, std::span<const uint8_t> payload);
 std::vector<uint8_t> ReplyFrame(uint32_t error, std::span<const uint8_t> payload);
 
 // One whole frame read from fd. False when the stream ended or broke before the
-// frame was whole, or its length is above kMaxPayload (a broken peer).
+// frame was whole (errno as the read left it), or its length is above kMaxPayload
+// (a broken peer; errno EMSGSIZE).
 bool ReadRequest(int fd, uint8_t& op, std::vector<uint8_t>& payload);
 bool ReadReply(int fd, uint32_t& error, std::vector<uint8_t>& payload);
+
+// The first request frame of `bytes` (what a connection has received so far, unread frames
+// first): Whole with its op, payload and size in bytes; Partial while more bytes must come;
+// Broken when its length is above kMaxPayload.
+enum class FrameScan { Whole, Partial, Broken };
+FrameScan ScanRequest(std::span<const uint8_t> bytes, uint8_t& op, std::vector<uint8_t>& payload, size_t& frameSize);
 
 // As WriteAll and ReadReply, but over when `deadline` passes (then false with errno
 // ETIMEDOUT), however the peer trickles its bytes.

@@ -1,0 +1,284 @@
+#include "ConnectionLoop.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace keysim {
+
+namespace {
+
+// epoll tags: connections count up from 1; listeners and the wake pipe are marked.
+constexpr uint64_t kListenerTag = uint64_t{1} << 63;
+constexpr uint64_t kWakeTag = uint64_t{1} << 62;
+constexpr uint32_t kReading = EPOLLIN | EPOLLRDHUP;
+constexpr uint32_t kWriting = EPOLLOUT;
+// How long a listener rests after a connection it could neither take nor refuse.
+constexpr std::chrono::milliseconds kListenerRest{100};
+// Connections taken from one listener per wake-up, so the others are served meanwhile.
+constexpr int kAcceptsPerWake = 64;
+
+std::runtime_error SystemError(const char* what)
+{
+    return std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+ConnectionLoop::ConnectionLoop(SessionHandler handler, size_t connectionCap)
+    : handler_(std::move(handler)), cap_(std::max<size_t>(connectionCap, 1))
+{
+}
+
+ConnectionLoop::~ConnectionLoop() { Stop(); }
+
+void ConnectionLoop::Listen(int fd, int device, bool drive)
+{
+    ListenerEntry entry;
+    entry.fd = fd;
+    entry.device = device;
+    entry.drive = drive;
+    listeners_.push_back(entry);
+}
+
+void ConnectionLoop::Start()
+{
+    epoll_ = UniqueFd(::epoll_create1(EPOLL_CLOEXEC));
+    if (!epoll_.Valid())
+        throw SystemError("epoll");
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        throw SystemError("pipe");
+    wakeRead_ = UniqueFd(pipeFds[0]);
+    wakeWrite_ = UniqueFd(pipeFds[1]);
+    spare_ = UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    epoll_event wake{EPOLLIN, {.u64 = kWakeTag}};
+    if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, wakeRead_.Get(), &wake) != 0)
+        throw SystemError("epoll");
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+        epoll_event listen{EPOLLIN, {.u64 = kListenerTag | i}};
+        if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, listeners_[i].fd, &listen) != 0)
+            throw SystemError("epoll");
+    }
+    started_ = true;
+    thread_ = std::thread([this] { Run(); });
+}
+
+void ConnectionLoop::Stop()
+{
+    if (!started_ || stopped_)
+        return;
+    stopped_ = true;
+    const char wake = 'x';
+    [[maybe_unused]] ssize_t ignored = ::write(wakeWrite_.Get(), &wake, 1);
+    thread_.join();
+    for (auto& [id, connection] : connections_)
+        handler_.ended(connection->Session());
+    connections_.clear();
+}
+
+void ConnectionLoop::Run()
+{
+    epoll_event events[64];
+    for (;;) {
+        const int ready = ::epoll_wait(epoll_.Get(), events, 64, WaitTimeout());
+        if (ready < 0 && errno != EINTR) {
+            std::fprintf(stderr, "lumo-keysim: the connections are no longer served: epoll: %s\n",
+                         std::strerror(errno));
+            return;
+        }
+        ResumeListeners();
+        for (int i = 0; i < ready; ++i) {
+            const uint64_t tag = events[i].data.u64;
+            if (tag == kWakeTag)
+                return;
+            if (tag & kListenerTag)
+                AcceptFrom(static_cast<size_t>(tag & ~kListenerTag));
+            else
+                Serve(tag, events[i].events);
+        }
+    }
+}
+
+int ConnectionLoop::WaitTimeout() const
+{
+    int timeout = -1;
+    const auto now = Clock::now();
+    for (const ListenerEntry& listener : listeners_)
+        if (listener.paused) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(listener.pausedUntil - now).count();
+            timeout = timeout < 0 ? static_cast<int>(std::max<int64_t>(left, 0))
+                                  : std::min(timeout, static_cast<int>(std::max<int64_t>(left, 0)));
+        }
+    return timeout;
+}
+
+void ConnectionLoop::ResumeListeners()
+{
+    const auto now = Clock::now();
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+        ListenerEntry& listener = listeners_[i];
+        if (!listener.paused || now < listener.pausedUntil)
+            continue;
+        epoll_event listen{EPOLLIN, {.u64 = kListenerTag | i}};
+        if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_MOD, listener.fd, &listen) == 0)
+            listener.paused = false;
+        else
+            listener.pausedUntil = now + kListenerRest;
+    }
+}
+
+void ConnectionLoop::Pause(size_t index)
+{
+    ListenerEntry& listener = listeners_[index];
+    epoll_event none{0, {.u64 = kListenerTag | index}};
+    ::epoll_ctl(epoll_.Get(), EPOLL_CTL_MOD, listener.fd, &none);
+    listener.paused = true;
+    listener.pausedUntil = Clock::now() + kListenerRest;
+}
+
+void ConnectionLoop::AcceptFrom(size_t index)
+{
+    const ListenerEntry listener = listeners_[index];
+    for (int accepted = 0; accepted < kAcceptsPerWake; ++accepted) {
+        UniqueFd fd(::accept4(listener.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (fd.Valid()) {
+            if (connections_.size() >= cap_ && !DropLongestIdle()) {
+                const auto now = Clock::now();
+                if (now - lastRefusalNote_ >= std::chrono::seconds(1)) {
+                    std::fprintf(stderr, "lumo-keysim: a connection is refused: all %zu hold an open handle\n",
+                                 connections_.size());
+                    lastRefusalNote_ = now;
+                }
+                continue;  // closed unserved
+            }
+            Add(std::move(fd), listener);
+            continue;
+        }
+        switch (errno) {
+        case EAGAIN:
+#if EAGAIN != EWOULDBLOCK
+        case EWOULDBLOCK:
+#endif
+            return;
+        case EINTR:
+        case ECONNABORTED:
+        case EPROTO: continue;
+        case EMFILE:
+        case ENFILE:
+            if (DropLongestIdle() || RefuseOne(listener.fd))
+                continue;
+            [[fallthrough]];
+        default:  // ENOBUFS, ENOMEM: the connection stays queued; the listener rests instead of spinning
+            Pause(index);
+            return;
+        }
+    }
+}
+
+bool ConnectionLoop::RefuseOne(int listenerFd)
+{
+    if (!spare_.Valid())
+        return false;
+    spare_.Reset();
+    UniqueFd refused(::accept4(listenerFd, nullptr, nullptr, SOCK_CLOEXEC));
+    const bool taken = refused.Valid();
+    refused.Reset();
+    spare_ = UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    return taken;
+}
+
+void ConnectionLoop::Add(UniqueFd fd, const ListenerEntry& listener)
+{
+    const uint64_t id = nextId_++;
+    auto connection = std::make_unique<ServerConnection>(std::move(fd), listener.device, listener.drive);
+    epoll_event watch{kReading, {.u64 = id}};
+    if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, connection->Fd(), &watch) != 0)
+        return;  // not watched, not served: closed
+    connection->armed = kReading;
+    connections_.emplace(id, std::move(connection));
+}
+
+bool ConnectionLoop::DropLongestIdle()
+{
+    auto idlest = connections_.end();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it)
+        if (!it->second->Session().opened &&
+            (idlest == connections_.end() || it->second->LastActive() < idlest->second->LastActive()))
+            idlest = it;
+    if (idlest == connections_.end())
+        return false;
+    End(idlest->first);
+    return true;
+}
+
+void ConnectionLoop::Serve(uint64_t id, uint32_t events)
+{
+    const auto found = connections_.find(id);
+    if (found == connections_.end())
+        return;  // ended earlier in this round
+    ServerConnection& connection = *found->second;
+    bool alive = true;
+    if (events & kWriting)
+        alive = connection.Flush();
+    if (alive && (events & (kReading | EPOLLHUP | EPOLLERR)) && !connection.HasPendingOutput())
+        alive = connection.Receive();
+    // Whole frames that came before a hang-up are still answered (a close sent just before it).
+    const bool more = AnswerWholeFrames(connection);
+    if (!alive || !more || (connection.endAfterReply && !connection.HasPendingOutput())) {
+        End(id);
+        return;
+    }
+    // A reply the peer has not taken yet: no further request is read until it has.
+    Arm(id, connection, connection.HasPendingOutput() ? kWriting : kReading);
+}
+
+bool ConnectionLoop::AnswerWholeFrames(ServerConnection& connection)
+{
+    uint8_t op = 0;
+    std::vector<uint8_t> payload;
+    while (!connection.HasPendingOutput() && !connection.endAfterReply) {
+        switch (connection.NextRequest(op, payload)) {
+        case keysim_wire::FrameScan::Partial: return true;
+        case keysim_wire::FrameScan::Broken: return false;  // a length past the limit: a broken peer
+        case keysim_wire::FrameScan::Whole: break;
+        }
+        connection.Touch();
+        SessionAnswer answer = handler_.answer(connection.Session(), op, payload);
+        if (answer.then == SessionAnswer::Then::EndNow)
+            return false;
+        connection.endAfterReply = answer.then == SessionAnswer::Then::EndAfterReply;
+        if (!connection.Send(answer.frame))
+            return false;
+    }
+    return true;
+}
+
+void ConnectionLoop::Arm(uint64_t id, ServerConnection& connection, uint32_t events)
+{
+    if (connection.armed == events)
+        return;
+    epoll_event watch{events, {.u64 = id}};
+    if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_MOD, connection.Fd(), &watch) == 0)
+        connection.armed = events;
+}
+
+void ConnectionLoop::End(uint64_t id)
+{
+    const auto found = connections_.find(id);
+    if (found == connections_.end())
+        return;
+    handler_.ended(found->second->Session());
+    ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, found->second->Fd(), nullptr);
+    connections_.erase(found);
+}
+
+}  // namespace keysim

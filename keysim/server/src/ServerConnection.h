@@ -1,0 +1,66 @@
+// One client connection of the server's loop: its non-blocking socket, the bytes it has
+// sent that make no whole frame yet, the replies it has not taken yet, and the handle it
+// holds (at most one at a time).
+#pragma once
+
+#include "UniqueFd.h"
+
+#include <keysim/wire/FrameIo.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace keysim {
+
+// The handle a connection holds, as the frame handlers see it.
+struct HandleSession {
+    int device = 0;
+    bool drive = false;  // reached by the drive socket: SCSI frames only
+    bool opened = false;
+    bool exclusive = false;  // opened sharing nothing
+    uint32_t pid = 0;
+};
+
+class ServerConnection {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ServerConnection(UniqueFd fd, int device, bool drive);
+
+    int Fd() const { return fd_.Get(); }
+    HandleSession& Session() { return session_; }
+    const HandleSession& Session() const { return session_; }
+
+    // Takes what has arrived (a bounded amount per call). False when the peer ended or
+    // broke the stream; whole frames received before that can still be taken.
+    bool Receive();
+    // The next whole request frame of what has arrived.
+    keysim_wire::FrameScan NextRequest(uint8_t& op, std::vector<uint8_t>& payload);
+
+    // Queues a reply frame and sends what the socket takes now. False when the peer went away.
+    bool Send(const std::vector<uint8_t>& frame);
+    // Sends what it can of the queued replies. False when the peer went away.
+    bool Flush();
+    bool HasPendingOutput() const { return sent_ < output_.size(); }
+
+    // When it last sent a whole request (or connected): the longest idle is dropped first.
+    Clock::time_point LastActive() const { return lastActive_; }
+    void Touch() { lastActive_ = Clock::now(); }
+
+    // The events the loop waits for on it now (kept to change only when they change).
+    uint32_t armed = 0;
+    // Set after the reply that ends the connection (a refused open): it ends once that is sent.
+    bool endAfterReply = false;
+
+private:
+    UniqueFd fd_;
+    HandleSession session_;
+    std::vector<uint8_t> input_;
+    size_t consumed_ = 0;  // bytes of input_ already taken as frames
+    std::vector<uint8_t> output_;
+    size_t sent_ = 0;
+    Clock::time_point lastActive_;
+};
+
+}  // namespace keysim
