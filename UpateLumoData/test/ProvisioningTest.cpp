@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -548,6 +549,61 @@ TEST_F(ProvisioningTest, HostileKeyNeverEndsInSuccess)
         for (const Bytes& request : Requests())
             EXPECT_LE(request.size(), fault.reportLength);
         EXPECT_TRUE(sim_->EveryOpenClosed());
+    }
+}
+
+// The key pulled out at the request and at the answer of the first and the last
+// command of every step: the update fails with that step's message and a transport
+// code, the ID is not written before its step, and every open has its close. Pulled
+// out at the final CloseKey, whose result the update does not need, it is done.
+TEST_F(ProvisioningTest, UnpluggedAtEveryStepFailsWithThatStepsMessage)
+{
+    struct Step {
+        size_t commands;
+        std::string message;
+    };
+    const size_t binCommands = 1 + (600 + 247) / 248;
+    const std::vector<Step> steps = {
+        {1, "2021年前发行的加密狗不再支持功能。\r\n要支持旧的加密狗，请重使用旧的5.0软件！"},
+        {1, "打开被授权的加密锁时失败。"},
+        {1, "从要授权的的加密锁中导出随机密钥时错误。"},
+        {1, "更新要派发的锁的下载密钥时错误。"},
+        {binCommands, "下载加密BIN数据到要派发的锁时错误。"},
+        {1, "导入ID数据到用户锁时错误。"},
+        {512 / 128 + 1, "导入512字节EPROM数据到用户锁时错误。"},
+        {28672 / 128 + 1, "导入28KEPROM数据到用户锁时错误。"},
+        {2048 / 128 + 1, "导入EPROM数据到用户锁时错误。"},
+        {1, ""},  // CloseKey
+    };
+    size_t first = 0;
+    for (size_t s = 0; s < steps.size(); ++s) {
+        const size_t last = first + steps[s].commands - 1;
+        for (size_t command : std::set<size_t>{first, last}) {
+            for (size_t after : {2 * command, 2 * command + 1}) {  // its request, its answer
+                SCOPED_TRACE("step " + std::to_string(s) + ", unplug_after " + std::to_string(after));
+                Serve("0 unplug_after " + std::to_string(after) + "\n");
+                MakeFileForKey(600);
+                const keysim::KeyState before = Key();
+                context_.nCode = 0;
+                context_.strMessage.clear();
+                const bool done = Update();
+                EXPECT_EQ(context_.strMessage, steps[s].message);
+                if (steps[s].message.empty()) {
+                    EXPECT_TRUE(done);
+                } else {
+                    EXPECT_FALSE(done);
+                    EXPECT_TRUE(context_.nCode == -92 || context_.nCode == -93 || context_.nCode == -94)
+                        << context_.nCode;
+                }
+                if (s < 5 || (s == 5 && after == 2 * command)) {
+                    EXPECT_EQ(Key().client.areas[1], before.client.areas[1]) << "the ID is not written yet";
+                }
+                EXPECT_TRUE(sim_->EveryOpenClosed());
+                EXPECT_LE(Commands().size(), command + 1) << "nothing reaches the key once it is out";
+                sim_.reset();
+            }
+        }
+        first = last + 1;
     }
 }
 
