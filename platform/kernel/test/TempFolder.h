@@ -1,4 +1,4 @@
-// What the tests set up around themselves: a fresh folder under /tmp (removed with
+// What the tests set up around themselves: a fresh temporary folder (removed with
 // everything in it afterwards) and environment variables set for one test.
 #pragma once
 
@@ -9,11 +9,12 @@
 
 class TempFolder {
 public:
+    // Throws std::runtime_error when no folder can be created.
     TempFolder()
     {
-        char pattern[] = "/tmp/kernel-test-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumo-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot create a temporary folder");
         path_ = pattern;
     }
     ~TempFolder()
@@ -25,7 +26,9 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // The path of a file named name in the folder.
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    std::string operator/(const std::string& name) const { return File(name); }
 
 private:
     std::string path_;
