@@ -211,7 +211,7 @@ bool ConnectionLoop::DropLongestIdle()
 {
     auto idlest = connections_.end();
     for (auto it = connections_.begin(); it != connections_.end(); ++it)
-        if (!it->second->Session().opened &&
+        if (!it->second->Session().opened && it->second->AtRest() &&
             (idlest == connections_.end() || it->second->LastActive() < idlest->second->LastActive()))
             idlest = it;
     if (idlest == connections_.end())
@@ -229,11 +229,14 @@ void ConnectionLoop::Serve(uint64_t id, uint32_t events)
     bool alive = true;
     if (events & kWriting)
         alive = connection.Flush();
-    if (alive && (events & (kReading | EPOLLHUP | EPOLLERR)) && !connection.HasPendingOutput())
-        alive = connection.Receive();
-    // Whole frames that came before a hang-up are still answered (a close sent just before it).
+    if (alive && (events & (kReading | EPOLLHUP | EPOLLERR)) && !connection.HasPendingOutput() &&
+        !connection.PeerClosed())
+        alive = connection.Receive() || connection.PeerClosed();
+    // Whole frames that came before the peer stopped sending are still answered (a close sent
+    // just before a hang-up), as fast as it takes the replies; then the connection ends.
     const bool more = AnswerWholeFrames(connection);
-    if (!alive || !more || (connection.endAfterReply && !connection.HasPendingOutput())) {
+    const bool allAnswered = connection.PeerClosed() && !connection.HasPendingOutput();
+    if (!alive || !more || allAnswered || (connection.endAfterReply && !connection.HasPendingOutput())) {
         End(id);
         return;
     }
@@ -269,6 +272,8 @@ void ConnectionLoop::Arm(uint64_t id, ServerConnection& connection, uint32_t eve
     epoll_event watch{events, {.u64 = id}};
     if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_MOD, connection.Fd(), &watch) == 0)
         connection.armed = events;
+    else
+        End(id);  // left waiting for the wrong event it would wake the loop for nothing
 }
 
 void ConnectionLoop::End(uint64_t id)

@@ -41,6 +41,7 @@ bool ServerConnection::Receive()
         }
         if (n < 0 && errno == EINTR)
             continue;
+        peerClosed_ = n == 0;
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
     return true;

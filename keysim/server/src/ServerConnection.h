@@ -43,6 +43,10 @@ public:
     // Sends what it can of the queued replies. False when the peer went away.
     bool Flush();
     bool HasPendingOutput() const { return sent_ < output_.size(); }
+    // Nothing half received and nothing unsent: a connection at rest between frames.
+    bool AtRest() const { return consumed_ == input_.size() && !HasPendingOutput(); }
+    // The peer closed its side (an end of stream, not an error).
+    bool PeerClosed() const { return peerClosed_; }
 
     // When it last sent a whole request (or connected): the longest idle is dropped first.
     Clock::time_point LastActive() const { return lastActive_; }
@@ -60,6 +64,7 @@ private:
     size_t consumed_ = 0;  // bytes of input_ already taken as frames
     std::vector<uint8_t> output_;
     size_t sent_ = 0;
+    bool peerClosed_ = false;
     Clock::time_point lastActive_;
 };
 

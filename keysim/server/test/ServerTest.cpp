@@ -626,6 +626,51 @@ TEST_F(ServerTest, AFloodOfIdleConnectionsDoesNotLockRealClientsOut)
     EXPECT_EQ(Filter(Trace(), "close").size(), 5u);
 }
 
+// A peer that sends many requests before it reads any reply: the server answers at the
+// pace the peer takes the replies, serves others meanwhile, keeps a connection with half a
+// frame at the cap, and once the peer stops sending still answers every whole request.
+TEST_F(ServerTest, RepliesWaitForTheirPeerAndStillGoAfterItStopsSending)
+{
+    ServerConfig config = Config();
+    config.connectionCap = 3;
+    config.scenario = ParseScenario("0 report_length 65535\n");
+    Serve(std::move(config));
+    constexpr int kRequests = 40;  // 2.6 MB of answers: far more than a socket holds
+    auto busy = OpenKey(0, 1);
+    std::thread sender([&busy] {
+        std::vector<uint8_t> buffer(65535, 0);
+        buffer[0] = 1;
+        for (int i = 0; i < kRequests; ++i)
+            ASSERT_TRUE(busy->SendFrame(static_cast<uint8_t>(wire::Op::GetFeature), buffer));
+        busy->StopSending();
+    });
+
+    auto other = OpenKey(0, 2);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(other->GetFeature(64)->error, 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    WireClient halfFrame(server_->DevicePath(0));
+    ASSERT_TRUE(halfFrame.SendRaw({static_cast<uint8_t>(wire::Op::Open), 12, 0}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WireClient beyondTheCap(server_->DevicePath(0));
+    EXPECT_FALSE(beyondTheCap.Open(3).has_value()) << "nothing at rest to drop: refused";
+    std::vector<uint8_t> rest = Concat({{0, 0}, Le32(3), Le32(3), Le32(3)});
+    ASSERT_TRUE(halfFrame.SendRaw(rest));
+    const auto opened = halfFrame.ReadReply();
+    ASSERT_TRUE(opened.has_value()) << "the half-sent open was kept";
+    EXPECT_EQ(opened->error, 0u);
+
+    for (int i = 0; i < kRequests; ++i) {
+        const auto reply = busy->ReadReply();
+        ASSERT_TRUE(reply.has_value()) << "reply " << i;
+        EXPECT_EQ(reply->error, 0u);
+        EXPECT_EQ(reply->payload.size(), 65535u);
+    }
+    sender.join();
+    EXPECT_TRUE(busy->ClosedByServer());
+    EXPECT_EQ(Filter(Trace(), "get_feature").size(), kRequests + 1u);
+}
+
 // Out of descriptors the server neither spins nor stops: it drops an idle connection
 // to take the new one, and refuses one when nothing can go.
 TEST_F(ServerTest, OutOfDescriptorsTheServerDropsIdleConnectionsAndGoesOn)

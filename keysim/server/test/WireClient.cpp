@@ -91,6 +91,8 @@ std::optional<WireReply> WireClient::Scsi(bool dataIn, const std::vector<uint8_t
     return Call(static_cast<uint8_t>(keysim_wire::Op::Scsi), payload);
 }
 
+void WireClient::StopSending() { ::shutdown(fd_.get(), SHUT_WR); }
+
 bool WireClient::ClosedByServer(std::chrono::milliseconds wait)
 {
     pollfd p{fd_.get(), POLLIN, 0};

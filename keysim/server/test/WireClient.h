@@ -36,6 +36,8 @@ public:
     std::optional<WireReply> GetFeature(size_t length, uint8_t reportId = 1);
     std::optional<WireReply> Scsi(bool dataIn, const std::vector<uint8_t>& cdb, uint32_t dataLength,
                                   const std::vector<uint8_t>& dataOut = {});
+    // Closes the sending side only: the replies still come.
+    void StopSending();
     // True when the server has closed its end (read gives end of stream) within `wait`.
     bool ClosedByServer(std::chrono::milliseconds wait = std::chrono::seconds(5));
 

@@ -51,6 +51,8 @@ bool TransferAll(size_t length, Step step, int fd = -1, short events = 0, const 
         waitNow = !(n < 0 && errno == EINTR);
         if (n < 0 && (errno == EINTR || (deadline != nullptr && (errno == EAGAIN || errno == EWOULDBLOCK))))
             continue;
+        if (n == 0)
+            errno = ECONNRESET;  // the peer ended the stream: say so, not what an earlier call left
         if (n <= 0)
             return false;
         done += static_cast<size_t>(n);
