@@ -1,5 +1,6 @@
 #include "SimulatorConnectionPool.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +17,14 @@ constexpr size_t kIdleInAll = 128;
 SimulatorConnectionPool& SimulatorConnectionPool::Instance()
 {
     // Never destroyed: handles may still close while the process ends.
-    static SimulatorConnectionPool* pool = new SimulatorConnectionPool;
+    static SimulatorConnectionPool* pool = [] {
+        auto* made = new SimulatorConnectionPool;
+        // A fork while another thread is inside the pool would leave the child's lock taken
+        // for ever: the pool is held across the fork and given back on both sides.
+        ::pthread_atfork([] { Instance().mutex_.lock(); }, [] { Instance().mutex_.unlock(); },
+                         [] { Instance().mutex_.unlock(); });
+        return made;
+    }();
     return *pool;
 }
 
