@@ -88,7 +88,8 @@ bool ScsiPhase(HANDLE device, ScsiPassThroughBlock& block)
     return done && block.sptd.ScsiStatus == 0;
 }
 
-// Both phases of a SCSI transfer: kOk, kSendFailed when a phase failed, or kReceiveFailed
+// Both phases of a SCSI transfer: kOk, kSendFailed when a phase failed (or the write phase
+// took fewer bytes than the request), or kReceiveFailed
 // when the read phase brought fewer bytes than the command reads (DataTransferLength
 // comes back as the bytes transferred): zeros in their place must not read as a status.
 int ScsiPhases(HANDLE device, const CommandBuffer& request, int L, CommandBuffer& answer, int answerLength)
@@ -98,7 +99,8 @@ int ScsiPhases(HANDLE device, const CommandBuffer& request, int L, CommandBuffer
     if (L > 1) {
         ScsiPassThroughBlock block =
             MakeScsiWriteBlock(static_cast<uint32_t>(L), ScsiDataBuffer(const_cast<uint8_t*>(request)));
-        if (!ScsiPhase(device, block))
+        // A write the key took only part of is a failed send.
+        if (!ScsiPhase(device, block) || block.sptd.DataTransferLength < static_cast<ULONG>(L))
             return kSendFailed;
     }
     if (answerLength > 0) {
