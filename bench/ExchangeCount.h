@@ -3,6 +3,8 @@
 // request to a device and its answer. Refused opens and faults are not counted.
 #pragma once
 
+#include <keysim/server/TraceReader.h>
+
 #include <fstream>
 #include <string>
 
@@ -32,7 +34,7 @@ public:
         std::ifstream trace(path_, std::ios::binary);
         trace.seekg(mark_);
         for (std::string line; std::getline(trace, line);) {
-            const std::string event = EventOf(line);
+            const std::string event = keysim::ParseTraceLine(line).event;
             if (event == "open")
                 ++count.opens;
             else if (event == "set_feature")
@@ -46,18 +48,6 @@ public:
     }
 
 private:
-    // The value of "event" in one trace line: {"pid":1,"device":0,"event":"open",...}
-    static std::string EventOf(const std::string& line)
-    {
-        static const std::string kKey = "\"event\":\"";
-        const auto start = line.find(kKey);
-        if (start == std::string::npos)
-            return {};
-        const auto from = start + kKey.size();
-        const auto end = line.find('"', from);
-        return end == std::string::npos ? std::string() : line.substr(from, end - from);
-    }
-
     std::string path_;
     std::streamoff mark_ = 0;
 };

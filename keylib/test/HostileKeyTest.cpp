@@ -1,6 +1,7 @@
 // A key that answers garbage, short or not at all: one call of each command family
 // gives a failure code, never a success, a crash or a hang, and leaves no open and
 // no semaphore behind. The same for hostile hidraw nodes found by the key search.
+#include "KeyLockFree.h"
 #include "support/HostileHidraw.h"
 
 #include <TempFolder.h>
@@ -81,23 +82,12 @@ std::vector<FamilyCall> FamilyCalls()
     };
 }
 
-// True when "ex_sim" can be taken: the call left it free (other tests of the machine
-// may hold it a while).
-bool SemaphoreFree()
-{
-    const HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, protocol::kSemaphoreName);
-    const bool taken = semaphore != nullptr && WaitForSingleObject(semaphore, 10000) == WAIT_OBJECT_0;
-    if (taken)
-        ReleaseSemaphore(semaphore, 1, nullptr);
-    if (semaphore != nullptr)
-        CloseHandle(semaphore);
-    return taken;
-}
-
+// The call left the key free: every open closed and "ex_sim" can be taken (other
+// tests of the machine may hold it a while).
 void ExpectTheKeyLeftFree(const SimulatedKeys& sim)
 {
     EXPECT_TRUE(sim.EveryOpenClosed());
-    EXPECT_TRUE(SemaphoreFree());
+    EXPECT_TRUE(KeyLockFreeWithin(10000));
 }
 
 TEST(HostileKey, EveryFamilyWorksOnAWellBehavedKey)

@@ -1,5 +1,7 @@
 // The key pulled out in the middle of each chunked transfer: the call fails,
 // "ex_sim" is free again at once and every open on the wire has its close.
+#include "KeyLockFree.h"
+
 #include <keysim/model/RegisterEpromCommands.h>
 #include <keysim/testing/SimulatedKeys.h>
 
@@ -31,20 +33,6 @@ std::vector<uint8_t> Pattern(size_t count)
 size_t Exchanges(const SimulatedKeys& sim, int device)
 {
     return sim.Trace("set_feature", device).size() + sim.Trace("get_feature", device).size();
-}
-
-// True when "ex_sim" can be taken within a second (others on the machine may
-// hold it a moment).
-bool SemaphoreFree()
-{
-    const HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, protocol::kSemaphoreName);
-    if (!semaphore)
-        return false;
-    const bool taken = WaitForSingleObject(semaphore, 1000) == WAIT_OBJECT_0;
-    if (taken)
-        ReleaseSemaphore(semaphore, 1, nullptr);
-    CloseHandle(semaphore);
-    return taken;
 }
 
 struct Transfer {
@@ -133,7 +121,7 @@ TEST(Unplugged, EachChunkedTransferFailsAndReleasesTheKey)
             Lumo lumo;
             EXPECT_NE(t.run(lumo, sim), result::Success);
             EXPECT_LE(Exchanges(sim, pulled), after + 1);
-            EXPECT_TRUE(SemaphoreFree());
+            EXPECT_TRUE(KeyLockFreeWithin(1000));
             EXPECT_TRUE(sim.EveryOpenClosed());
         }
     }
