@@ -121,7 +121,9 @@ TEST(HostileKey, GarbageAnswersEndTheCallAndNothingGoesOutCut)
             SCOPED_TRACE(std::string(fault.scenario) + c.group);
             SimulatedKeys sim(1, OpenTheKey, fault.scenario);
             Lumo lumo;
+            const auto start = std::chrono::steady_clock::now();
             c.call(lumo, sim, Path());
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
             for (const auto& request : sim.Requests(0))
                 EXPECT_LE(request.size(), fault.reportLength);
             ExpectTheKeyLeftFree(sim);
