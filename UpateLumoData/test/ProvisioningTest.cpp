@@ -546,8 +546,7 @@ TEST_F(ProvisioningTest, HostileKeyNeverEndsInSuccess)
         context_.nCode = 0;
         const bool done = Update();
         EXPECT_EQ(done, context_.nCode == 0);
-        for (const Bytes& request : Requests())
-            EXPECT_LE(request.size(), fault.reportLength);
+        EXPECT_LE(sim_->LongestRequest(), fault.reportLength);
         EXPECT_TRUE(sim_->EveryOpenClosed());
     }
 }

@@ -124,8 +124,7 @@ TEST(HostileKey, GarbageAnswersEndTheCallAndNothingGoesOutCut)
             const auto start = std::chrono::steady_clock::now();
             c.call(lumo, sim, Path());
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-            for (const auto& request : sim.Requests(0))
-                EXPECT_LE(request.size(), fault.reportLength);
+            EXPECT_LE(sim.LongestRequest(0), fault.reportLength);
             ExpectTheKeyLeftFree(sim);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <keysim/server/Scenario.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -46,6 +47,14 @@ std::vector<std::vector<uint8_t>> SimulatedKeys::Requests(int device) const
     for (TraceEvent& event : Trace("set_feature", device))
         requests.push_back(std::move(event.report));
     return requests;
+}
+
+size_t SimulatedKeys::LongestRequest(int device) const
+{
+    size_t longest = 0;
+    for (const auto& request : Requests(device))
+        longest = std::max(longest, request.size());
+    return longest;
 }
 
 std::vector<uint8_t> SimulatedKeys::Commands(int device) const

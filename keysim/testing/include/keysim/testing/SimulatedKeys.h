@@ -50,6 +50,8 @@ public:
     std::vector<TraceEvent> Trace(std::string_view event, int device = -1) const;
     // The requests that went out, each the whole report from its report-id byte.
     std::vector<std::vector<uint8_t>> Requests(int device = -1) const;
+    // The length of the longest of those requests (0 when none went out).
+    size_t LongestRequest(int device = -1) const;
     // The command bytes of those requests, in order.
     std::vector<uint8_t> Commands(int device = -1) const;
     // True once every open in the trace has its close (the server traces a close
