@@ -7,10 +7,10 @@
 // The file's new download key is the key's own, so the file's verification
 // code opens the key again on every run and every run takes the same steps.
 #include "SimulatedBench.h"
-#include "support/UpdateFileWriter.h"
+#include <keysim/tools/UpdateFileWriter.h>
 
-#include <UpateLumoData/Provisioning.h>
-#include <UpateLumoData/UpdateFile.h>
+#include <update/Provisioning.h>
+#include <update/UpdateFile.h>
 
 #include <keyclient/Lumo.h>
 #include <keysim/model/KeyState.h>
@@ -26,7 +26,7 @@ namespace {
 
 constexpr size_t kBinSize = 32767;  // the largest BIN an update file carries
 
-class NoStatus : public updater::StatusSink {
+class NoStatus : public update::StatusSink {
 public:
     void SetStatusText(const std::string&) override {}
 };
@@ -34,16 +34,16 @@ public:
 struct Provisioning {
     keyclient::Lumo lumo;
     keyclient::KeyPathBuffer path = {};
-    std::unique_ptr<updater::UpdateRecord> record = std::make_unique<updater::UpdateRecord>();
-    updater::UpdateSettings settings;
+    std::unique_ptr<update::UpdateRecord> record = std::make_unique<update::UpdateRecord>();
+    update::UpdateSettings settings;
     NoStatus status;
 };
 
 // The update file for simulated key 0 as it powers on, in the simulator's folder.
-bool ReadUpdateFileForKey(updater::UpdateRecord& record)
+bool ReadUpdateFileForKey(update::UpdateRecord& record)
 {
     const keysim::KeyState key = keysim::DefaultKeyState(0);
-    updater::test::UpdateFileContent content = updater::test::ContentForKey(key, kBinSize);
+    keysim::tools::UpdateFileContent content = keysim::tools::ContentForKey(key, kBinSize);
     std::vector<uint8_t> downloadKey = key.downloadKey;
     downloadKey.resize(content.newKeyData.size(), 0xFF);
     std::copy(downloadKey.begin(), downloadKey.end(), content.newKeyData.begin());
@@ -52,9 +52,9 @@ bool ReadUpdateFileForKey(updater::UpdateRecord& record)
     if (folder == nullptr)
         return false;
     const std::string path = std::string(folder) + "/update.dat";
-    updater::test::WriteUpdateFile(path, content);
-    updater::UpdateContext context;
-    return updater::OpenUpdateFile(path, context) && updater::ReadUpdateFile(record, context);
+    keysim::tools::WriteUpdateFile(path, content);
+    update::UpdateContext context;
+    return update::OpenUpdateFile(path, context) && update::ReadUpdateFile(record, context);
 }
 
 std::unique_ptr<Provisioning> PrepareProvisioning()
@@ -68,8 +68,8 @@ std::unique_ptr<Provisioning> PrepareProvisioning()
 void BM_Provisioning(benchmark::State& state)
 {
     RunSimulated(state, kOneKey, PrepareProvisioning, [](Provisioning& run) {
-        updater::UpdateContext context(&run.lumo);
-        return updater::UpdateKeyFromFile(run.path, run.status, context, *run.record, run.settings);
+        update::UpdateContext context(&run.lumo);
+        return update::UpdateKeyFromFile(run.path, run.status, context, *run.record, run.settings);
     });
 }
 BENCHMARK(BM_Provisioning)->Unit(benchmark::kMillisecond);

@@ -58,16 +58,22 @@ function(lumo_register_gtests target)
     PROPERTIES ${LUMO_TEST_PROPERTIES} ENVIRONMENT "${environment}")
 endfunction()
 
-# A GoogleTest program of a folder's test/; its tests are registered with ctest,
-# with the ENVIRONMENT given (a list of NAME=value).
+# A GoogleTest program of a folder's test/ (every folder registers its tests the one
+# way: `if(LUMO_BUILD_TESTS) add_subdirectory(test) endif()`); its tests are
+# registered with ctest, with the ENVIRONMENT given (a list of NAME=value). DEPENDS
+# names what the tests run without linking it (setupapi and hid, which the native
+# client loads at run time; a child program).
 function(lumo_add_test target)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT;DEPENDS" ${ARGN})
   if(NOT LUMO_BUILD_TESTS)
     return()
   endif()
   find_package(GTest REQUIRED)
   lumo_add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  if(T_DEPENDS)
+    add_dependencies(${target} ${T_DEPENDS})
+  endif()
   lumo_register_gtests(${target} ${T_ENVIRONMENT})
 endfunction()
 

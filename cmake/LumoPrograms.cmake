@@ -4,40 +4,46 @@
 
 # A dialog program (theApp, its dialogs and templates, on the native key client):
 #
-#   lumo_add_dialog_program(NAME SOURCES <files...> [LIBS <libraries...>])
+#   lumo_add_dialog_program(PROG PROGRAM <executable> SOURCES <files...> [LIBS <libraries...>])
 #
-# SOURCES (without a main: the framework's AfxWinMain is the program's entry) go
-# into the object library NAME_dialog, which the program and its tests link, so
-# both hold the same theApp and g_lumo; its folder is on the include path. LIBS
-# are the program's own libraries (its logic). Builds bin/NAME and installs it.
-# Without the dialog framework (no Qt 6) nothing is built.
-function(lumo_add_dialog_program name)
-  lumo_add_ui_program(${name} dialog ui_dialog_main ${ARGN})
-  if(TARGET ${name}_dialog)
-    target_link_libraries(${name}_dialog PUBLIC keyclient)
+# PROG is the program's one name (its folder under programs/, its namespace, its
+# logic target PROG_logic); the executable keeps the system's own name. SOURCES
+# (without a main: the framework's AfxWinMain is the program's entry) go into the
+# object library PROG_dialog, which the program and its tests link, so both hold
+# the same theApp and g_lumo; the dialog folder is on its tests' include path.
+# LIBS are the program's own libraries (its logic). Builds bin/<executable> and
+# installs it. Without the dialog framework (no Qt 6) nothing is built.
+function(lumo_add_dialog_program prog)
+  lumo_add_ui_program(${prog} dialog ui_dialog_main ${ARGN})
+  if(TARGET ${prog}_dialog)
+    target_link_libraries(${prog}_dialog PUBLIC keyclient)
   endif()
 endfunction()
 
 # A window program (twips windows, on the key library, no native client):
 #
-#   lumo_add_window_program(NAME SOURCES <files...> [LIBS <libraries...>])
+#   lumo_add_window_program(PROG PROGRAM <executable> SOURCES <files...> [LIBS <libraries...>])
 #
-# As a dialog program, with the object library NAME_window; SOURCES define
+# As a dialog program, with the object library PROG_window; SOURCES define
 # platform::ui::StartWindowProgram (see <platform/ui/WindowProgram.h>), which the
 # shared main of window programs calls. LIBS name the key library it links
 # (keylib, or keylib_core alone) and its own logic.
-function(lumo_add_window_program name)
-  lumo_add_ui_program(${name} window ui_window_main ${ARGN})
+function(lumo_add_window_program prog)
+  lumo_add_ui_program(${prog} window ui_window_main ${ARGN})
 endfunction()
 
-# The one shape of both: NAME_<kind> (object library) and bin/NAME from the
+# The one shape of both: PROG_<kind> (object library) and bin/<executable> from the
 # shared main object library `main`.
-function(lumo_add_ui_program name kind main)
-  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+function(lumo_add_ui_program prog kind main)
+  cmake_parse_arguments(P "" "PROGRAM" "SOURCES;LIBS" ${ARGN})
   if(NOT LUMO_BUILD_UI)
     return()
   endif()
-  set(code ${name}_${kind})
+  if(NOT P_PROGRAM)
+    message(FATAL_ERROR "lumo_add_${kind}_program(${prog}): PROGRAM names the executable")
+  endif()
+  set(name ${P_PROGRAM})
+  set(code ${prog}_${kind})
   add_library(${code} OBJECT ${P_SOURCES})
   lumo_target_defaults(${code})
   target_include_directories(${code} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -55,7 +61,7 @@ endfunction()
 #
 # Links ui_testing (its main runs the tests in one Qt application on the offscreen
 # platform; Click, Type, EditText, RunModal, WhenModalOpens, ScriptedPrompts); a
-# program's tests name its NAME_dialog or NAME_window in LIBS. The tests run with
+# program's tests name its PROG_dialog or PROG_window in LIBS. The tests run with
 # the leak checker told to pass over Qt's own allocations. Built with the tests
 # when Qt 6 Widgets and Test are found.
 function(lumo_add_qt_test target)

@@ -2,7 +2,7 @@
 // neither crash nor read past a buffer, and its outcome must be the one the
 // file's layout gives: -1181 when the file ends inside a field (the file then
 // closed), -1178 for a bad magic, else every field read from its offset.
-#include <UpateLumoData/UpdateFile.h>
+#include <update/UpdateFile.h>
 
 #include <cstring>
 #include <memory>
@@ -23,7 +23,7 @@ bool Same(const void* a, const uint8_t* data, size_t offset, size_t count)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    using namespace updater;
+    using namespace update;
     static fuzz::InputFile file("update.dat");
     const std::string& path = file.Fill(data, size);
 

@@ -5,9 +5,9 @@
 // the stream ends inside a frame or a length passes kMaxPayload, and never
 // before. The server's decoder of received bytes (ScanRequest) must find the
 // same requests, and the open's reply decoder must give back what it was given.
-#include <keysim/wire/FrameIo.h>
-#include <keysim/wire/Frames.h>
-#include <keysim/wire/OpenReply.h>
+#include <simwire/FrameIo.h>
+#include <simwire/Frames.h>
+#include <simwire/OpenReply.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,7 +34,7 @@ public:
         fd_ = fds[0];
         const int size32 = 1 << 20;
         ::setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &size32, sizeof size32);
-        Check(keysim_wire::WriteAll(fds[1], data, size), "the input does not fit the socket");
+        Check(simwire::WriteAll(fds[1], data, size), "the input does not fit the socket");
         ::close(fds[1]);
     }
     ~InputStream() { ::close(fd_); }
@@ -52,37 +52,37 @@ bool WholeFrameAt(std::span<const uint8_t> bytes, size_t at, size_t headerSize, 
 {
     if (bytes.size() - at < headerSize)
         return false;
-    length = keysim_wire::LoadLe32(bytes.data() + at + lengthAt);
-    return length <= keysim_wire::kMaxPayload && bytes.size() - at - headerSize >= length;
+    length = simwire::LoadLe32(bytes.data() + at + lengthAt);
+    return length <= simwire::kMaxPayload && bytes.size() - at - headerSize >= length;
 }
 
 // The two kinds of frame: the header's size, where its u32 length sits, the
 // reader and the writer.
 struct RequestKind {
-    static constexpr size_t kHeaderSize = keysim_wire::kRequestHeaderSize;
+    static constexpr size_t kHeaderSize = simwire::kRequestHeaderSize;
     static constexpr size_t kLengthAt = 1;
     using Head = uint8_t;  // the op
     static bool Read(int fd, Head& head, std::vector<uint8_t>& payload)
     {
-        return keysim_wire::ReadRequest(fd, head, payload);
+        return simwire::ReadRequest(fd, head, payload);
     }
     static std::vector<uint8_t> Write(Head head, std::span<const uint8_t> payload)
     {
-        return keysim_wire::RequestFrame(head, payload);
+        return simwire::RequestFrame(head, payload);
     }
 };
 
 struct ReplyKind {
-    static constexpr size_t kHeaderSize = keysim_wire::kReplyHeaderSize;
+    static constexpr size_t kHeaderSize = simwire::kReplyHeaderSize;
     static constexpr size_t kLengthAt = 4;
     using Head = uint32_t;  // the error
     static bool Read(int fd, Head& head, std::vector<uint8_t>& payload)
     {
-        return keysim_wire::ReadReply(fd, head, payload);
+        return simwire::ReadReply(fd, head, payload);
     }
     static std::vector<uint8_t> Write(Head head, std::span<const uint8_t> payload)
     {
-        return keysim_wire::ReplyFrame(head, payload);
+        return simwire::ReplyFrame(head, payload);
     }
 };
 
@@ -120,15 +120,15 @@ void FuzzScannedRequests(std::span<const uint8_t> bytes)
         uint8_t op = 0;
         std::vector<uint8_t> payload;
         size_t frameSize = 0;
-        const auto scan = keysim_wire::ScanRequest(bytes.subspan(at), op, payload, frameSize);
-        Check((scan == keysim_wire::FrameScan::Whole) == whole, "the decoder and the reader disagree on a frame");
-        if (scan != keysim_wire::FrameScan::Whole) {
+        const auto scan = simwire::ScanRequest(bytes.subspan(at), op, payload, frameSize);
+        Check((scan == simwire::FrameScan::Whole) == whole, "the decoder and the reader disagree on a frame");
+        if (scan != simwire::FrameScan::Whole) {
             const bool tooLong = bytes.size() - at >= RequestKind::kHeaderSize &&
-                                 keysim_wire::LoadLe32(bytes.data() + at + 1) > keysim_wire::kMaxPayload;
-            Check((scan == keysim_wire::FrameScan::Broken) == tooLong, "a length past the limit is not broken");
+                                 simwire::LoadLe32(bytes.data() + at + 1) > simwire::kMaxPayload;
+            Check((scan == simwire::FrameScan::Broken) == tooLong, "a length past the limit is not broken");
             return;
         }
-        const std::vector<uint8_t> frame = keysim_wire::RequestFrame(op, payload);
+        const std::vector<uint8_t> frame = simwire::RequestFrame(op, payload);
         Check(frameSize == frame.size() &&
                   std::equal(frame.begin(), frame.end(), bytes.begin() + static_cast<ptrdiff_t>(at)),
               "a decoded frame is not the bytes received");
@@ -138,11 +138,11 @@ void FuzzScannedRequests(std::span<const uint8_t> bytes)
 
 void FuzzOpenReply(std::span<const uint8_t> bytes)
 {
-    keysim_wire::OpenReply opened;
-    const bool decoded = keysim_wire::DecodeOpenReply(bytes, opened);
-    Check(decoded == (bytes.size() >= keysim_wire::kOpenReplyFixedSize), "an open reply's fixed fields are misread");
+    simwire::OpenReply opened;
+    const bool decoded = simwire::DecodeOpenReply(bytes, opened);
+    Check(decoded == (bytes.size() >= simwire::kOpenReplyFixedSize), "an open reply's fixed fields are misread");
     if (decoded) {
-        const std::vector<uint8_t> again = keysim_wire::EncodeOpenReply(opened);
+        const std::vector<uint8_t> again = simwire::EncodeOpenReply(opened);
         Check(std::equal(again.begin(), again.end(), bytes.begin(), bytes.end()), "an open reply does not read back");
     }
 }

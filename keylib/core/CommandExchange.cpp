@@ -5,16 +5,16 @@
 
 namespace keylib {
 
-ResultCode ExchangeCommand(const std::string& keyPath, const CommandBuffer& request, int16_t requestLength,
-                           CommandBuffer& answer, int16_t answerLength)
+ResultCode ExchangeReports(const std::string& keyPath, std::span<const uint8_t> request, int16_t n,
+                           std::span<uint8_t> answer, int16_t k, ResultCode answerFailed)
 {
     DeviceHandle device;
     if (OpenDevice(keyPath, device) != result::Success)
         return result::NoKey;
-    if (!SendFeatureReport(device.get(), request, requestLength))
+    if (!SendFeatureReport(device.get(), request, n))
         return result::SendFailed;
-    if (!ReceiveFeatureReport(device.get(), answer, answerLength))
-        return result::SendFailed;  // the short commands report a failed answer as -93 too
+    if (!ReceiveFeatureReport(device.get(), answer, k))
+        return answerFailed;
     return result::Success;
 }
 

@@ -1,7 +1,6 @@
 #include "src/AlgorithmCommands.h"
 
 #include "core/CommandExchange.h"
-#include "src/ReportExchange.h"
 
 #include <protocol/LumoProtocol.h>
 
@@ -39,7 +38,7 @@ ResultCode KeyHalf(uint8_t command, std::span<const uint8_t, 8> keyBytes, uint8_
     request[1] = command;
     request[2] = half;
     std::copy(keyBytes.begin(), keyBytes.end(), request.begin() + 3);
-    const ResultCode exchanged = ExchangeReports(KeyPath, request, 11, answer, 2);
+    const ResultCode exchanged = ExchangeReports(KeyPath, request, 11, answer, 2, result::ReceiveFailed);
     if (exchanged != result::Success)
         return exchanged;
     return answer[0] == 0 ? result::Success : result::KeyRefused;

@@ -1,7 +1,7 @@
 #include "src/MemoryCommands.h"
 
+#include "core/CommandExchange.h"
 #include "core/FeatureReports.h"
-#include "src/ReportExchange.h"
 
 #include <protocol/LumoProtocol.h>
 
@@ -52,7 +52,7 @@ ResultCode ReadByte(uint8_t& value, int16_t address, const MemoryPassword& passw
     const uint8_t low = LowByte(address);
     const MemoryReport request = MemoryRequest(cmd::ReadMemoryByte, address >= 256 ? 0xA0 : 0x80, low, low, password);
     MemoryReport answer{};
-    const ResultCode exchanged = ExchangeReports(Path, request, kPasswordEnd, answer, 2);
+    const ResultCode exchanged = ExchangeReports(Path, request, kPasswordEnd, answer, 2, result::ReceiveFailed);
     if (exchanged != result::Success)
         return exchanged;
     value = answer[1];  // kept also when the key refuses
@@ -64,7 +64,7 @@ ResultCode WriteByte(uint8_t value, int16_t address, const MemoryPassword& passw
     const MemoryReport request =
         MemoryRequest(cmd::WriteMemoryByte, address >= 256 ? 0x60 : 0x40, LowByte(address), value, password);
     MemoryReport answer{};
-    const ResultCode exchanged = ExchangeReports(Path, request, kPasswordEnd, answer, 2);
+    const ResultCode exchanged = ExchangeReports(Path, request, kPasswordEnd, answer, 2, result::ReceiveFailed);
     if (exchanged != result::Success)
         return exchanged;
     return answer[1] == 1 ? result::Success : result::KeyRefused;
@@ -85,7 +85,8 @@ ResultCode ReadBlock(std::span<uint8_t> array, int16_t address, int16_t length, 
         MemoryRequest(cmd::ReadMemoryBlock, BlockPage(address), static_cast<uint8_t>(address & 0xFF),
                       static_cast<uint8_t>(length), password);
     MemoryReport answer{};
-    const ResultCode exchanged = ExchangeReports(Path, request, kPasswordEnd, answer, static_cast<int16_t>(length + 1));
+    const ResultCode exchanged =
+        ExchangeReports(Path, request, kPasswordEnd, answer, static_cast<int16_t>(length + 1), result::ReceiveFailed);
     if (exchanged != result::Success)
         return exchanged;
     if (answer[0] != 0)
@@ -106,7 +107,8 @@ ResultCode WriteBlock(std::span<const uint8_t> array, int16_t address, int16_t l
                                          static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(length), password);
     std::copy_n(array.begin() + start, length, request.begin() + kBlockData);
     MemoryReport answer{};
-    const ResultCode exchanged = ExchangeReports(Path, request, static_cast<int16_t>(kPasswordEnd + length), answer, 2);
+    const ResultCode exchanged =
+        ExchangeReports(Path, request, static_cast<int16_t>(kPasswordEnd + length), answer, 2, result::ReceiveFailed);
     if (exchanged != result::Success)
         return exchanged;
     return answer[0] == 0 ? result::Success : result::KeyRefused;

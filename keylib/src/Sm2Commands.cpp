@@ -1,6 +1,6 @@
 #include "src/Sm2Commands.h"
 
-#include "src/ReportExchange.h"
+#include "core/CommandExchange.h"
 
 #include <platform/SecureZero.h>
 #include <protocol/LumoProtocol.h>
@@ -22,7 +22,7 @@ constexpr uint8_t kOk = protocol::kMarkerOk;
 // Open, send n request bytes, receive k answer bytes, close: -92, -93, -94 or 0.
 ResultCode Exchange(const std::string& Path, const Sm2Buffer& request, int16_t n, Sm2Buffer& answer, int16_t k)
 {
-    return ExchangeReports(Path, request, n, answer, k);
+    return ExchangeReports(Path, request, n, answer, k, result::ReceiveFailed);
 }
 
 template <size_t N> void PutField(Sm2Buffer& request, size_t at, const std::array<uint8_t, N>& field)

@@ -250,9 +250,9 @@ bool ConnectionLoop::AnswerWholeFrames(ServerConnection& connection)
     std::vector<uint8_t> payload;
     while (!connection.HasPendingOutput() && !connection.endAfterReply) {
         switch (connection.NextRequest(op, payload)) {
-        case keysim_wire::FrameScan::Partial: return true;
-        case keysim_wire::FrameScan::Broken: return false;  // a length past the limit: a broken peer
-        case keysim_wire::FrameScan::Whole: break;
+        case simwire::FrameScan::Partial: return true;
+        case simwire::FrameScan::Broken: return false;  // a length past the limit: a broken peer
+        case simwire::FrameScan::Whole: break;
         }
         connection.Touch();
         SessionAnswer answer = handler_.answer(connection.Session(), op, payload);

@@ -7,12 +7,12 @@
 #include <keysim/model/StateFile.h>
 #include <keysim/server/Trace.h>
 
-#include <keysim/wire/FrameIo.h>
-#include <keysim/wire/Frames.h>
-#include <keysim/wire/OpenReply.h>
-#include <keysim/wire/SimulatorFolder.h>
 #include <platform/kernel.h>
 #include <protocol/LumoProtocol.h>
+#include <simwire/FrameIo.h>
+#include <simwire/Frames.h>
+#include <simwire/OpenReply.h>
+#include <simwire/SimulatorFolder.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,7 +27,7 @@
 #include <sys/un.h>
 
 namespace keysim {
-namespace wire = keysim_wire;
+namespace wire = simwire;
 using wire::LoadLe32;
 
 namespace {

@@ -1,6 +1,6 @@
 #include <keysim/server/ServerConfig.h>
 
-#include <keysim/wire/SimulatorFolder.h>
+#include <simwire/SimulatorFolder.h>
 
 namespace keysim {
 
@@ -17,6 +17,6 @@ ServerConfig MakeKeysConfig(const std::string& directory, int keys)
     return config;
 }
 
-std::string DefaultSimulatorDirectory() { return keysim_wire::SimulatorFolder(); }
+std::string DefaultSimulatorDirectory() { return simwire::SimulatorFolder(); }
 
 }  // namespace keysim

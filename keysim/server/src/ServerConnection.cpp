@@ -1,6 +1,6 @@
 #include "ServerConnection.h"
 
-#include <keysim/wire/Frames.h>
+#include <simwire/Frames.h>
 
 #include <cerrno>
 #include <span>
@@ -47,12 +47,11 @@ bool ServerConnection::Receive()
     return true;
 }
 
-keysim_wire::FrameScan ServerConnection::NextRequest(uint8_t& op, std::vector<uint8_t>& payload)
+simwire::FrameScan ServerConnection::NextRequest(uint8_t& op, std::vector<uint8_t>& payload)
 {
     size_t frameSize = 0;
-    const auto scan =
-        keysim_wire::ScanRequest(std::span<const uint8_t>(input_).subspan(consumed_), op, payload, frameSize);
-    if (scan == keysim_wire::FrameScan::Whole)
+    const auto scan = simwire::ScanRequest(std::span<const uint8_t>(input_).subspan(consumed_), op, payload, frameSize);
+    if (scan == simwire::FrameScan::Whole)
         consumed_ += frameSize;
     return scan;
 }

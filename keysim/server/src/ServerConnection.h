@@ -5,7 +5,7 @@
 
 #include "UniqueFd.h"
 
-#include <keysim/wire/FrameIo.h>
+#include <simwire/FrameIo.h>
 
 #include <chrono>
 #include <cstdint>
@@ -36,7 +36,7 @@ public:
     // broke the stream; whole frames received before that can still be taken.
     bool Receive();
     // The next whole request frame of what has arrived.
-    keysim_wire::FrameScan NextRequest(uint8_t& op, std::vector<uint8_t>& payload);
+    simwire::FrameScan NextRequest(uint8_t& op, std::vector<uint8_t>& payload);
 
     // Queues a reply frame and sends what the socket takes now. False when the peer went away.
     bool Send(const std::vector<uint8_t>& frame);

@@ -7,8 +7,8 @@
 #include <keysim/testing/ByteText.h>
 #include <keysim/testing/TempFolder.h>
 
-#include <keysim/wire/FrameIo.h>
-#include <keysim/wire/Frames.h>
+#include <simwire/FrameIo.h>
+#include <simwire/Frames.h>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ namespace {
 using keysim::testing::Concat;
 using keysim::testing::TempFolder;
 
-namespace wire = keysim_wire;
+namespace wire = simwire;
 constexpr uint32_t kPid = 4242;
 
 std::string ReadText(const std::string& path)

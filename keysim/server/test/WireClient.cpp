@@ -1,7 +1,7 @@
 #include "WireClient.h"
 
-#include <keysim/wire/FrameIo.h>
-#include <keysim/wire/Frames.h>
+#include <simwire/FrameIo.h>
+#include <simwire/Frames.h>
 
 #include <cstring>
 
@@ -32,17 +32,17 @@ WireClient::WireClient(const std::string& socketPath)
     }
 }
 
-bool WireClient::SendRaw(const std::vector<uint8_t>& bytes) { return keysim_wire::WriteAll(fd_.get(), bytes); }
+bool WireClient::SendRaw(const std::vector<uint8_t>& bytes) { return simwire::WriteAll(fd_.get(), bytes); }
 
 bool WireClient::SendFrame(uint8_t op, const std::vector<uint8_t>& payload)
 {
-    return SendRaw(keysim_wire::RequestFrame(op, payload));
+    return SendRaw(simwire::RequestFrame(op, payload));
 }
 
 std::optional<WireReply> WireClient::ReadReply()
 {
     WireReply reply;
-    if (!fd_ || !keysim_wire::ReadReply(fd_.get(), reply.error, reply.payload))
+    if (!fd_ || !simwire::ReadReply(fd_.get(), reply.error, reply.payload))
         return std::nullopt;
     return reply;
 }
@@ -61,21 +61,21 @@ std::optional<WireReply> WireClient::Open(uint32_t pid, uint32_t shareMode)
         const auto bytes = Le32(field);
         payload.insert(payload.end(), bytes.begin(), bytes.end());
     }
-    return Call(static_cast<uint8_t>(keysim_wire::Op::Open), payload);
+    return Call(static_cast<uint8_t>(simwire::Op::Open), payload);
 }
 
-std::optional<WireReply> WireClient::Close() { return Call(static_cast<uint8_t>(keysim_wire::Op::Close), {}); }
+std::optional<WireReply> WireClient::Close() { return Call(static_cast<uint8_t>(simwire::Op::Close), {}); }
 
 std::optional<WireReply> WireClient::SetFeature(const std::vector<uint8_t>& report)
 {
-    return Call(static_cast<uint8_t>(keysim_wire::Op::SetFeature), report);
+    return Call(static_cast<uint8_t>(simwire::Op::SetFeature), report);
 }
 
 std::optional<WireReply> WireClient::GetFeature(size_t length, uint8_t reportId)
 {
     std::vector<uint8_t> buffer(length, 0);
     buffer[0] = reportId;
-    return Call(static_cast<uint8_t>(keysim_wire::Op::GetFeature), buffer);
+    return Call(static_cast<uint8_t>(simwire::Op::GetFeature), buffer);
 }
 
 std::optional<WireReply> WireClient::Scsi(bool dataIn, const std::vector<uint8_t>& cdb, uint32_t dataLength,
@@ -88,7 +88,7 @@ std::optional<WireReply> WireClient::Scsi(bool dataIn, const std::vector<uint8_t
     const auto length = Le32(dataLength);
     payload.insert(payload.end(), length.begin(), length.end());
     payload.insert(payload.end(), dataOut.begin(), dataOut.end());
-    return Call(static_cast<uint8_t>(keysim_wire::Op::Scsi), payload);
+    return Call(static_cast<uint8_t>(simwire::Op::Scsi), payload);
 }
 
 void WireClient::StopSending() { ::shutdown(fd_.get(), SHUT_WR); }

@@ -1,8 +1,8 @@
 // The present HID interfaces: Linux hidraw nodes in kernel order, then the
 // simulator's devices in the order its device list gives.
-#include <keysim/wire/Frames.h>
 #include <platform/device.h>
 #include <platform/syscalls.h>
+#include <simwire/Frames.h>
 
 #include <sys/stat.h>
 
@@ -55,8 +55,7 @@ std::vector<HidInterface> ListHidInterfaces()
 
         std::string folder;
         std::string list;
-        if (!TrustedSimulatorDirectory(folder) ||
-            !calls.ReadTextFile(folder + "/" + keysim_wire::kDeviceListName, list))
+        if (!TrustedSimulatorDirectory(folder) || !calls.ReadTextFile(folder + "/" + simwire::kDeviceListName, list))
             return interfaces;
         std::istringstream lines(list);
         std::string line;

@@ -1,7 +1,5 @@
 // The thread's last error, the bytes of its last feature-report read, and the
 // one mapping from errno to the platform's codes.
-#include "Backends.h"
-
 #include <platform/device.h>
 #include <platform/kernel.h>
 

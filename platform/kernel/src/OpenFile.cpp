@@ -1,10 +1,10 @@
 // CreateFileA: which kind of object a path names, and opening regular files.
-#include "Backends.h"
-#include "DeviceNode.h"
 #include "Objects.h"
+#include <platform/devices/Backends.h>
+#include <platform/devices/DeviceNode.h>
 
-#include <keysim/wire/Frames.h>
 #include <platform/syscalls.h>
+#include <simwire/Frames.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -65,23 +65,23 @@ HANDLE OpenDrive(char letter, DWORD desiredAccess, DWORD shareMode)
 {
     SysCalls& calls = CurrentSysCalls();
     std::string folder;
-    std::string simulated = TrustedSimulatorDirectory(folder) ? folder + "/" + keysim_wire::kDrivePrefix + letter : "";
+    std::string simulated = TrustedSimulatorDirectory(folder) ? folder + "/" + simwire::kDrivePrefix + letter : "";
     if (!simulated.empty() && calls.FileType(simulated) == S_IFSOCK)
-        return Publish(OpenSimulatorDevice(simulated, desiredAccess, shareMode));
+        return Publish(devices::OpenSimulatorDevice(simulated, desiredAccess, shareMode));
     std::string node = std::string("/dev/lumo/") + letter;
     unsigned type = calls.FileType(node);
     if (type != S_IFCHR && type != S_IFBLK) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    return Publish(OpenScsiGenericDevice(node, desiredAccess, shareMode));
+    return Publish(devices::OpenScsiGenericDevice(node, desiredAccess, shareMode));
 }
 
 }  // namespace
 
 HANDLE OpenRegularFile(const std::string& path, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition)
 {
-    int flags = OpenFlagsForAccess(desiredAccess) | O_CLOEXEC;
+    int flags = devices::OpenFlagsForAccess(desiredAccess) | O_CLOEXEC;
     bool truncate = false;
     switch (creationDisposition) {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
@@ -138,7 +138,7 @@ HANDLE OpenRegularFile(const std::string& path, DWORD desiredAccess, DWORD share
     // the lock comes before any truncation, so a refused open changes nothing.
     int locked;
     do
-        locked = ::flock(fd, ShareLockOperation(shareMode));
+        locked = ::flock(fd, devices::ShareLockOperation(shareMode));
     while (locked < 0 && errno == EINTR);
     if (locked < 0 && errno == EWOULDBLOCK) {
         SetLastError(ERROR_SHARING_VIOLATION);
@@ -180,13 +180,13 @@ extern "C" HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareM
         std::string path = platform::NativePath(given);
         unsigned type = platform::CurrentSysCalls().FileType(path);
         if (type == S_IFSOCK)
-            return Publish(OpenSimulatorDevice(path, desiredAccess, shareMode));
+            return Publish(platform::devices::OpenSimulatorDevice(path, desiredAccess, shareMode));
         if (type == S_IFCHR) {
             std::string node = NodeName(path);
             if (StartsWith(node, "hidraw"))
-                return Publish(OpenHidrawDevice(path, desiredAccess, shareMode));
+                return Publish(platform::devices::OpenHidrawDevice(path, desiredAccess, shareMode));
             if (StartsWith(node, "sg"))
-                return Publish(OpenScsiGenericDevice(path, desiredAccess, shareMode));
+                return Publish(platform::devices::OpenScsiGenericDevice(path, desiredAccess, shareMode));
         }
         return OpenRegularFile(path, desiredAccess, shareMode, creationDisposition);
     } catch (const std::exception&) {

@@ -1,7 +1,7 @@
 // Path forms: the platform writes paths with '\', Linux with '/'.
 #include <platform/device.h>
 
-#include <keysim/wire/SimulatorFolder.h>
+#include <simwire/SimulatorFolder.h>
 
 #include <sys/stat.h>
 
@@ -19,7 +19,7 @@ std::string NativePath(const std::string& path)
     return native;
 }
 
-std::string SimulatorDirectory() { return keysim_wire::SimulatorFolder(); }
+std::string SimulatorDirectory() { return simwire::SimulatorFolder(); }
 
 bool TrustedSimulatorDirectory(std::string& folder)
 {
@@ -27,7 +27,7 @@ bool TrustedSimulatorDirectory(std::string& folder)
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0)
         return false;  // no simulator serves here
-    const std::string refusal = keysim_wire::FolderRefusal(folder);
+    const std::string refusal = simwire::FolderRefusal(folder);
     if (refusal.empty())
         return true;
     static std::mutex mutex;

@@ -3,11 +3,11 @@
 #include "ScopedHandle.h"
 #include "TempFolder.h"
 
-#include <keysim/wire/FrameIo.h>
-#include <keysim/wire/Frames.h>
-#include <keysim/wire/OpenReply.h>
 #include <platform/device.h>
 #include <platform/kernel.h>
+#include <simwire/FrameIo.h>
+#include <simwire/Frames.h>
+#include <simwire/OpenReply.h>
 
 #include <gtest/gtest.h>
 
@@ -29,19 +29,19 @@
 
 namespace {
 
-using keysim_wire::Op;
 using platform::testing::ScopedHandle;
+using simwire::Op;
 using Bytes = std::vector<uint8_t>;
 
 void PutU32(Bytes& out, uint32_t value)
 {
     out.resize(out.size() + 4);
-    keysim_wire::StoreLe32(out.data() + out.size() - 4, value);
+    simwire::StoreLe32(out.data() + out.size() - 4, value);
 }
 
-uint32_t GetU32(const Bytes& bytes, size_t at) { return keysim_wire::LoadLe32(bytes.data() + at); }
+uint32_t GetU32(const Bytes& bytes, size_t at) { return simwire::LoadLe32(bytes.data() + at); }
 
-Bytes Reply(uint32_t error, const Bytes& payload = {}) { return keysim_wire::ReplyFrame(error, payload); }
+Bytes Reply(uint32_t error, const Bytes& payload = {}) { return simwire::ReplyFrame(error, payload); }
 
 struct Request {
     Op op;
@@ -121,7 +121,7 @@ private:
             uint8_t op = 0;
             Request request;
             request.connection = index;
-            if (!keysim_wire::ReadRequest(connection, op, request.payload))
+            if (!simwire::ReadRequest(connection, op, request.payload))
                 break;
             request.op = static_cast<Op>(op);
             {
@@ -143,10 +143,10 @@ private:
     {
         const std::chrono::milliseconds pace = pace_;
         if (pace.count() == 0)
-            return keysim_wire::WriteAll(connection, answer);
+            return simwire::WriteAll(connection, answer);
         for (uint8_t byte : answer) {
             std::this_thread::sleep_for(pace);
-            if (stopping_ || !keysim_wire::WriteAll(connection, &byte, 1))
+            if (stopping_ || !simwire::WriteAll(connection, &byte, 1))
                 return false;
         }
         return true;
@@ -165,7 +165,7 @@ private:
     std::thread acceptor_;
 };
 
-const keysim_wire::OpenReply kOpened{0x3689, 0x8762, 0x0105, {0x06, 0x00, 0xFF}};
+const simwire::OpenReply kOpened{0x3689, 0x8762, 0x0105, {0x06, 0x00, 0xFF}};
 
 // Answers Open with the attributes and descriptor of kOpened, Close with its
 // acknowledgement, and everything else through the test's own answerer.
@@ -173,7 +173,7 @@ PretendSimulator::Answerer AcceptingOpen(PretendSimulator::Answerer rest)
 {
     return [rest](const Request& request) -> std::optional<Bytes> {
         if (request.op == Op::Open)
-            return Reply(0, keysim_wire::EncodeOpenReply(kOpened));
+            return Reply(0, simwire::EncodeOpenReply(kOpened));
         if (request.op == Op::Close)
             return Reply(0);
         return rest(request);
@@ -346,7 +346,7 @@ TEST_F(SimulatorClientTest, AnAnswerThatBreaksTheFrameIsABrokenConnection)
 {
     Bytes tooLong;
     PutU32(tooLong, 0);
-    PutU32(tooLong, keysim_wire::kMaxPayload + 1);
+    PutU32(tooLong, simwire::kMaxPayload + 1);
     const struct {
         const char* name;
         Bytes answer;  // sent, then the connection is closed

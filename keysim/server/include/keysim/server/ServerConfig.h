@@ -55,7 +55,7 @@ struct ServerConfig {
 // `keys` keys with their default state, as devices 0..keys-1, in `directory`.
 ServerConfig MakeKeysConfig(const std::string& directory, int keys);
 
-// The simulator folder the platform layer looks in (keysim_wire::SimulatorFolder):
+// The simulator folder the platform layer looks in (simwire::SimulatorFolder):
 // $LUMO_KEYSIM_DIR, else $XDG_RUNTIME_DIR/lumo-keysim, else /tmp/lumo-keysim-<uid>.
 std::string DefaultSimulatorDirectory();
 
