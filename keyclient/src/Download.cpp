@@ -8,7 +8,7 @@
 #include <platform/SecureZero.h>
 #include <protocol/LumoProtocol.h>
 
-#include <climits>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -98,8 +98,15 @@ int Lumo::SetBinLength(uint16_t binLength, const KeyPathBuffer& keyPath)
 
 int Lumo::CheckBinSizeForModel(uint32_t binSize, const KeyPathBuffer& keyPath)
 {
+    int modelQuery = kOk;
+    return CheckBinSizeForModel(binSize, keyPath, modelQuery);
+}
+
+int Lumo::CheckBinSizeForModel(uint32_t binSize, const KeyPathBuffer& keyPath, int& modelQuery)
+{
     CosInfoBuffer cosInfo{};
-    if (GetCosInfo(cosInfo, keyPath) != kOk)
+    modelQuery = GetCosInfo(cosInfo, keyPath);
+    if (modelQuery != kOk)
         return kOk;  // a key that does not tell its model is not limited
     const std::string_view model(cosInfo, strnlen(cosInfo, kCosInfoSize));
     for (const ModelBinLimit& limit : ModelBinLimits)
@@ -120,18 +127,26 @@ int Lumo::DownLoadBinFile(bool bIsEnc, const char* BinFile, const KeyPathBuffer&
     if (size == INVALID_FILE_SIZE)
         return kBinFileCannotRead;
 
-    const int check = CheckBinSizeForModel(size, keyPath);
+    int modelQuery = kOk;
+    const int check = CheckBinSizeForModel(size, keyPath, modelQuery);
     if (check != kOk)
         return check;
 
-    if (size > static_cast<DWORD>(INT_MAX))
-        return kBinFileCannotRead;
-    const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
+    // No key takes more than the largest BIN of any model, so one byte past it is all
+    // that is read: a file of any size costs that much before it is refused.
+    const DWORD wanted = std::min<DWORD>(size, kLargestBinSize + 1);
+    const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[wanted > 0 ? wanted : 1]);
     if (!buffer)
         return kBinFileCannotRead;
     DWORD read = 0;
-    if (!ReadFile(file.Get(), buffer.get(), size, &read, nullptr) || read != size)
+    if (!ReadFile(file.Get(), buffer.get(), wanted, &read, nullptr) || read != wanted)
         return kBinFileCannotRead;  // a short read would download a cut BIN
+    if (size > kLargestBinSize) {
+        // A key whose model text set no limit still cannot take it: the download is not
+        // begun (it would end at the key's limit with the BIN half replaced). With no key
+        // there the result is the download's own.
+        return modelQuery == kNoKey ? kNoKey : kBinTooLargeForModel;
+    }
 
     const int downloaded = DownLoadData(bIsEnc, buffer.get(), static_cast<int>(size), keyPath);
     if (downloaded != kOk)

@@ -120,6 +120,31 @@ TEST_F(KeyModelTest, BinStopsAtTheModelLimit)
     EXPECT_FALSE(key.State().client.binEncrypted);
 }
 
+// A block or a page whose announced length runs past the request that arrived (a request
+// cut on its way) is refused, and none of it is stored: no zeros in place of its tail.
+TEST_F(KeyModelTest, BlockOrPageLongerThanItsRequestIsRefusedAndNothingStored)
+{
+    ASSERT_EQ(Open(), 0);
+    ASSERT_EQ(Status(Send({0x81, 0x01})), 0);
+    std::vector<uint8_t> block = {0x80, 248};
+    block.resize(2 + 248, 0x5A);
+    const std::vector<uint8_t> cutBlock(block.begin(), block.begin() + 63);  // a report of 64 bytes
+    EXPECT_EQ(Status(Send(cutBlock)), client_status::kBadBlock);
+    EXPECT_TRUE(key.State().client.bin.empty());
+    EXPECT_EQ(Status(Send(block)), 0);  // the whole block is taken
+    EXPECT_EQ(key.State().client.bin, std::vector<uint8_t>(248, 0x5A));
+
+    const std::vector<uint8_t> before = key.State().client.areas[2];
+    std::vector<uint8_t> page = {0x9D, 2, 0, 0, 128};
+    page.resize(5 + 128, 0x6B);
+    const std::vector<uint8_t> cutPage(page.begin(), page.begin() + 63);
+    EXPECT_EQ(Status(Send(cutPage)), client_status::kBadPage);
+    EXPECT_EQ(key.State().client.areas[2], before);
+    EXPECT_EQ(Status(Send(page)), 0);
+    EXPECT_EQ(std::vector<uint8_t>(key.State().client.areas[2].begin(), key.State().client.areas[2].begin() + 128),
+              std::vector<uint8_t>(128, 0x6B));
+}
+
 TEST_F(KeyModelTest, ModelTextAndFunctionNumberComeFromTheKeyState)
 {
     key.State().modelText = "Lumo-24K";

@@ -2,11 +2,13 @@
 #include "PathBuffer.h"
 
 #include <keyclient/Lumo.h>
+#include <keysim/model/ClientCommands.h>
 #include <keysim/model/Hex.h>
 #include <keysim/testing/SimulatedKeys.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -134,20 +136,17 @@ TEST(ShortAnswer, ShorterThanTheCommandReadsIsMinus94OnEitherTransport)
         const char* fault;
         bool chipId;  // GetChipID reads 17 bytes; else OpenKey with a wrong code reads 2
         int expected;
-        bool hidOnly;
     };
     const Case cases[] = {
-        {"short 0\n", false, kReceiveFailed, false},
-        {"short 1\n", false, kReceiveFailed, false},
-        {"short 2\n", false, 0x0102, false},  // the key's refusal of the code
-        {"short 16\n", true, kReceiveFailed, false},
-        {"short 17\n", true, kOk, false},
-        {"report_length 16\n", true, kReceiveFailed, true},
+        {"short 0\n", false, kReceiveFailed},
+        {"short 1\n", false, kReceiveFailed},
+        {"short 2\n", false, 0x0102},  // the key's refusal of the code
+        {"short 16\n", true, kReceiveFailed},
+        {"short 17\n", true, kOk},
+        {"report_length 16\n", true, kReceiveFailed},
     };
     for (const bool drive : {false, true}) {
         for (const Case& c : cases) {
-            if (drive && c.hidOnly)
-                continue;
             const std::string scenario = std::string(drive ? "drive-E " : "0 ") + c.fault;
             SCOPED_TRACE(scenario);
             SimulatedKeys sim(
@@ -281,6 +280,48 @@ TEST_F(ScsiTransport, CommandBlocksCarryBothLengthBytes)
         EXPECT_EQ(writes.back().cdb, Bytes(c.writeCdb));
         EXPECT_EQ(reads.back().report.size(), static_cast<size_t>(c.data) + 2);
         EXPECT_EQ(reads.back().cdb, Bytes(c.readCdb));
+    }
+}
+
+// A request longer than the key's report is refused whole on either transport: HID sends
+// nothing, a drive refuses the write with a check condition. The BIN download and the
+// area write fail with -93 and the key stores none of what they carried.
+TEST(LongRequest, RefusedWholeOnEitherTransportAndNothingStored)
+{
+    std::vector<uint8_t> bin(1500);
+    for (size_t i = 0; i < bin.size(); ++i)
+        bin[i] = static_cast<uint8_t>(i % 251 + 1);  // no zeros: a zero stored is one that never came
+    const std::vector<uint8_t> area = Fill(keysim::kAreaSizes[2], 0x5A);
+    const std::vector<uint8_t> before = Fill(keysim::kAreaSizes[2], 0x11);
+    for (const bool drive : {false, true}) {
+        for (const uint32_t reportLength : {18u, 64u}) {
+            SCOPED_TRACE(testing::Message() << (drive ? "drive" : "HID") << ", report of " << reportLength);
+            SimulatedKeys sim(1, [&](keysim::ServerConfig& config) {
+                config.reportLength = reportLength;
+                config.keys[0].open = true;
+                config.keys[0].client.areas[2] = before;
+                if (drive)
+                    config.devices[0].drive = 'E';
+            });
+            Lumo lumo;
+            const Path path(drive ? "\\\\.\\E:" : "");
+            EXPECT_EQ(lumo.DownLoadData(true, bin.data(), static_cast<int>(bin.size()), path), kSendFailed);
+            EXPECT_EQ(lumo.WriteArea(2, area.data(), area.size(), path), kSendFailed);
+
+            const std::vector<uint8_t> stored = sim.KeyState(0).client.bin;
+            EXPECT_TRUE(stored.empty()) << stored.size() << " bytes stored, "
+                                        << std::count(stored.begin(), stored.end(), 0) << " of them zeros";
+            EXPECT_EQ(sim.KeyState(0).client.areas[2], before);
+            // The start command went to the key; no block and no page reached it.
+            std::vector<uint8_t> delivered;
+            for (const auto& event : sim.Trace(drive ? "scsi_write" : "set_feature", 0))
+                delivered.push_back(event.report.at(1));
+            EXPECT_EQ(delivered, Bytes("81"));
+            const auto faults = sim.Trace("fault", 0);
+            EXPECT_EQ(faults.size(), drive ? 2u : 0u);  // the first block and the first page
+            for (const auto& fault : faults)
+                EXPECT_EQ(fault.fault, "write longer than the report");
+        }
     }
 }
 

@@ -163,7 +163,17 @@ int32_t Sm2CipherLength(int32_t plainLength)
 
 int32_t Sm2PlainLength(int32_t cipherLength)
 {
-    return std::max(cipherLength - kSm2CipherOverhead * Chunks(cipherLength, kSm2CipherChunk), 0);
+    const int32_t chunks = Chunks(cipherLength, kSm2CipherChunk);
+    if (chunks == 0)
+        return 0;
+    const int32_t last = cipherLength - kSm2CipherChunk * (chunks - 1);
+    return kSm2PlainChunk * (chunks - 1) + std::max(last - kSm2CipherOverhead, 0);
+}
+
+bool Sm2LastChunkShort(int32_t cipherLength)
+{
+    const int32_t chunks = Chunks(cipherLength, kSm2CipherChunk);
+    return chunks > 1 && cipherLength - kSm2CipherChunk * (chunks - 1) < kSm2CipherOverhead;
 }
 
 void CheckSm2Encryption(int32_t plainLength, size_t inSize, size_t outSize)
@@ -180,9 +190,6 @@ void CheckSm2Decryption(int32_t cipherLength, size_t inSize, size_t outSize)
     if (cipherLength <= 0)
         return;
     Require(Chunks(cipherLength, kSm2CipherChunk) <= kSm2MostChunks, "SM2: more than 145 chunks in one call");
-    const int32_t last = cipherLength - kSm2CipherChunk * (Chunks(cipherLength, kSm2CipherChunk) - 1);
-    Require(cipherLength <= kSm2CipherChunk || last >= kSm2CipherOverhead,
-            "SM2: last cipher chunk shorter than 97 bytes");
     Require(inSize >= static_cast<size_t>(cipherLength), "SM2: input array shorter than its length");
     Require(outSize >= static_cast<size_t>(Sm2PlainLength(cipherLength)), "SM2: output array too small");
 }

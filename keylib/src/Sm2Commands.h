@@ -51,14 +51,18 @@ ResultCode Sm2EncryptChunk(const std::string& Path, std::span<const uint8_t> pla
 ResultCode Sm2DecryptChunk(const std::string& Path, const Sm2PinField& pin, std::span<const uint8_t> cipher,
                            std::span<uint8_t> plain);
 
-// L + 97 per chunk of 128 plain bytes, and C - 97 per chunk of 225 cipher bytes (not below 0).
+// L + 97 per chunk of 128 plain bytes. The plain bytes a decryption walk writes:
+// 128 for every full chunk of 225 cipher bytes and m - 97 for a last chunk of m,
+// none when m is 97 or less.
 int32_t Sm2CipherLength(int32_t plainLength);
 int32_t Sm2PlainLength(int32_t cipherLength);
 
+// More than one chunk and a last one shorter than 97 bytes: a text of such a
+// length holds no whole plain text, and the decryption methods of texts refuse it.
+bool Sm2LastChunkShort(int32_t cipherLength);
+
 // Refuse, before anything is held or sent, a walk the arrays cannot carry: more
-// than 145 chunks, an input or output array too small, or (decryption) a last
-// chunk shorter than 97 bytes after the first, whose plain place would be negative.
-// std::out_of_range.
+// than 145 chunks, or an input or output array too small. std::out_of_range.
 void CheckSm2Encryption(int32_t plainLength, size_t inSize, size_t outSize);
 void CheckSm2Decryption(int32_t cipherLength, size_t inSize, size_t outSize);
 

@@ -117,6 +117,8 @@ ResultCode Lumo::SM2_DecString(const std::string& InString, std::string& OutStri
     // passes the bytes the text holds.
     if (static_cast<size_t>(n) > cipher.size())
         throw std::out_of_range("SM2 cipher text with characters outside the hex digits");
+    if (Sm2LastChunkShort(n))
+        throw std::out_of_range("SM2 cipher text whose last chunk is shorter than 97 bytes");
     std::vector<uint8_t> output(static_cast<size_t>(Sm2PlainLength(n)), 0);
     CheckSm2Decryption(n, cipher.size(), output.size());
     const Sm2PinField pinField = AnsiField<16>(pin);

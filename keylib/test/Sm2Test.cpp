@@ -112,6 +112,36 @@ TEST(Sm2Buffers, RoundTripInChunksOf128And225)
     }
 }
 
+TEST(Sm2Buffers, AShortLastChunkEndsTheDecryptionWithPinRefusedAfterTheFirst)
+{
+    SimulatedKeys sim(1, ExamplePair());
+    const std::string path = sim.DevicePath(0);
+    Lumo lumo;
+    std::vector<uint8_t> plain = Pattern(128);
+    std::vector<uint8_t> cipher(225);
+    ASSERT_EQ(lumo.SM2_EncBuf(plain, cipher, 128, path), result::Success);
+    const std::vector<uint8_t> tail = Pattern(50);
+    cipher.insert(cipher.end(), tail.begin(), tail.end());
+
+    // The first chunk's 128 plain bytes are all the walk writes: room for them is enough.
+    for (const size_t room : {128u, 400u}) {
+        SCOPED_TRACE(room);
+        const size_t sent = sim.Requests(0).size();
+        std::vector<uint8_t> out(room, 0xAA);
+        EXPECT_EQ(lumo.SM2_DecBuf(cipher, out, 225 + 50, "123456", path), result::PinRefused);
+        EXPECT_EQ(Slice(out, 0, 128), plain);
+        EXPECT_EQ(Slice(out, 128, room - 128), Fill(room - 128, 0xAA));
+        const auto requests = sim.Requests(0);
+        ASSERT_EQ(requests.size(), sent + 2);
+        EXPECT_EQ(Slice(requests[sent], 0, 19 + 225 + 1),
+                  Concat({Bytes("02 35"), PinField("123456"), {225}, Slice(cipher, 0, 225), {0}}));
+        EXPECT_EQ(Slice(requests[sent + 1], 0, 19 + 50 + 1),
+                  Concat({Bytes("02 35"), PinField("123456"), {50}, tail, {0}}));
+    }
+    sim.Stop();
+    EXPECT_TRUE(sim.EveryOpenClosed());
+}
+
 TEST(Sm2Buffers, NothingToEncryptSendsNothing)
 {
     SimulatedKeys sim(1, ExamplePair());
@@ -335,7 +365,11 @@ TEST(Sm2Refusals, ArgumentsTheArraysCannotCarryAreRefusedBeforeTheKey)
          [](Lumo& l) { l.SM2_DecString(kExampleCipher.substr(0, 230) + "密密密", text, "123456", ""); }},
         {"a last chunk of 96 after the first",
          [](Lumo& l) { l.SM2_DecString(std::string(2 * (225 + 96), 'A'), text, "123456", ""); }},
-        {"DecBuf short last chunk", [](Lumo& l) { l.SM2_DecBuf(large, large, 225 + 50, "123456", ""); }},
+        {"DecBuf output without room for the first chunk before a short last one",
+         [](Lumo& l) {
+             std::vector<uint8_t> out(127);
+             l.SM2_DecBuf(large, out, 225 + 50, "123456", "");
+         }},
         {"DecBuf beyond 145 chunks", [](Lumo& l) { l.SM2_DecBuf(large, large, 32767, "123456", ""); }},
         {"DecBuf input too small", [](Lumo& l) { l.SM2_DecBuf(small, large, 116, "123456", ""); }},
         {"DecBuf output too small", [](Lumo& l) { l.SM2_DecBuf(large, small, 116, "123456", ""); }},

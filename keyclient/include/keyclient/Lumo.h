@@ -49,6 +49,13 @@ inline constexpr ModelBinLimit ModelBinLimits[] = {
     {"Lumo-2K", 2048},   {"Lumo-16K", 16384}, {"Lumo-D", 16384},
     {"Lumo-24K", 24576}, {"Lumo-32K", 32768}, {"Lumo-MAIN", 32768},
 };
+// The largest BIN any model takes: no key takes a longer one.
+inline constexpr uint32_t kLargestBinSize = [] {
+    uint32_t largest = 0;
+    for (const ModelBinLimit& limit : ModelBinLimits)
+        largest = limit.largestBinSize > largest ? limit.largestBinSize : largest;
+    return largest;
+}();
 
 // True when a KeyPath names a drive ("\\.\X:": at least six characters, the sixth ':'),
 // which the client reaches through SCSI pass-through.
@@ -113,6 +120,8 @@ public:
     int FindLumo(int pos, const char* VerfCode, KeyPathBuffer& keyPath);
 
 private:
+    // CheckBinSizeForModel, also telling the result of the model query (0xF2).
+    int CheckBinSizeForModel(uint32_t binSize, const KeyPathBuffer& keyPath, int& modelQuery);
     int Command(uint8_t commandByte, const uint8_t* payload, int payloadLength, uint8_t* data, int dataLength,
                 const KeyPathBuffer& keyPath);
     // Under "ex_sim": a request of the command byte and requestLength - 1 zero bytes,

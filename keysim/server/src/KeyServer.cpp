@@ -527,11 +527,20 @@ Reply KeyServer::Impl::HandleScsi(DeviceRuntime& dev, uint32_t pid, const std::v
                         cdb[2] == 0x00 && cdb[3] == 0x00 && cdb[4] == 0x00 &&
                         (uint32_t{cdb[5]} | (uint32_t{cdb[6]} << 8)) == dataLength;
     std::vector<uint8_t> reply{0x00};
+    if (isWrite && dataLength > dev.reportLength) {
+        // The key takes a command no longer than its report: a longer write is refused
+        // whole with a check condition, and none of it reaches the key.
+        trace->Write(pid, dev.index, "fault", dataOut, "write longer than the report", sentCdb);
+        reply[0] = kScsiCheckCondition;
+        return Done(reply);
+    }
     if (isWrite) {
         Deliver(dev, pid, dataOut, "scsi_write", sentCdb);
     } else if (isRead) {
+        // The key answers with one report: a read asking for more gets that report and
+        // no more, and says so in the bytes transferred.
         std::vector<uint8_t> answer = ModelOf(dev).PendingAnswer(dev.reportLength);
-        answer.resize(dataLength, 0);
+        answer.resize(std::min<size_t>(dataLength, dev.reportLength), 0);
         CutShort(dev, pid, answer);
         trace->Write(pid, dev.index, "scsi_read", answer, {}, sentCdb);
         reply.insert(reply.end(), answer.begin(), answer.end());

@@ -80,8 +80,12 @@ std::string ReadValue(const char* key, const std::string& settingsFile, size_t m
 std::string SettingsFileBesideProgram()
 {
     char path[kModulePathSize] = {};
-    GetModuleFileNameA(nullptr, path, kModulePathSize - 1);
-    std::string folder(path);
+    const DWORD length = GetModuleFileNameA(nullptr, path, kModulePathSize);
+    // A path the buffer does not hold comes back cut and as long as the buffer: its
+    // folder would be some parent of the program's, so there is no settings file.
+    if (length == 0 || length >= kModulePathSize)
+        return {};
+    std::string folder(path, length);
     // The platform takes '/' as well as '\' for a separator.
     const size_t cut = folder.find_last_of("\\/");
     folder.erase(cut == std::string::npos ? 0 : cut);
@@ -90,6 +94,8 @@ std::string SettingsFileBesideProgram()
 
 AuthSettings ReadAuthSettings(const std::string& settingsFile)
 {
+    if (settingsFile.empty())
+        return {};
     return {ReadValue("VerCode", settingsFile, kVerCodeLength), ReadValue("BinFile", settingsFile, kBinFileLength)};
 }
 

@@ -2,6 +2,7 @@
 // or GBK, cut to what the edits take.
 #include <binupdate/AuthSettings.h>
 
+#include <ProgramAtLongPath.h>
 #include <keysim/testing/TempFolder.h>
 #include <platform/ansi.h>
 
@@ -56,6 +57,33 @@ TEST(AuthSettings, TheFileSitsBesideTheProgram)
     std::string folder(program);
     folder.erase(folder.rfind('/'));
     EXPECT_EQ(SettingsFileBesideProgram(), folder + "\\Setting.ini");
+}
+
+// The program's path in its 520-byte buffer: up to 519 bytes it fits and the file
+// beside the program is read; a longer one comes back cut inside a folder, and no
+// folder's file is read then, neither the program's nor a parent's.
+TEST(AuthSettings, AProgramPathBeyondItsBufferGivesNoSettings)
+{
+    const struct {
+        size_t length;
+        std::string expected;
+    } cases[] = {
+        {200, "BESIDE\n/beside.bin\n"},
+        {519, "BESIDE\n/beside.bin\n"},
+        {520, "\n\n"},
+        {700, "\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const keysim::testing::TempFolder base;
+        const ProgramAtLongPath program(base.Path(), "lumo-settings-probe", c.length);
+        ASSERT_EQ(program.Path().size(), c.length);
+        for (const std::string& folder : program.Folders())
+            std::ofstream(folder + "/Setting.ini", std::ios::binary)
+                << (folder == program.Folder() ? "[Auth]\nVerCode=BESIDE\nBinFile=/beside.bin\n"
+                                               : "[Auth]\nVerCode=PARENT\nBinFile=/parent.bin\n");
+        EXPECT_EQ(program.Output(), c.expected);
+    }
 }
 
 }  // namespace

@@ -42,6 +42,6 @@ Form1::Form1() : form_(*window_.Control("Text1"), CopyToClipboard, platform::ui:
     form_.Form_Load();
 }
 
-void Form1::WriteID(std::string InID) { WriteIdFile(ProgramFolder() + "/ID.txt", InID); }
+void Form1::WriteID(std::string InID) { WriteIdFile(IdFileBesideProgram(), InID); }
 
 }  // namespace chipid

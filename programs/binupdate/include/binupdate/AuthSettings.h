@@ -16,11 +16,12 @@ struct AuthSettings {
     std::string BinFile;  // UTF-8
 };
 
-// The program's full path with its file name replaced by "Setting.ini".
+// The program's full path with its file name replaced by "Setting.ini"; empty when
+// the path does not fit the program's buffer of 520 bytes.
 std::string SettingsFileBesideProgram();
 
-// VerCode and BinFile of section "Auth" in the file; a missing file or key gives an
-// empty text. A value written in UTF-8 is taken as UTF-8, any other as GBK; a longer
+// VerCode and BinFile of section "Auth" in the file; an empty name, a missing file
+// or a missing key gives an empty text. A value written in UTF-8 is taken as UTF-8, any other as GBK; a longer
 // value is cut to its first kVerCodeLength or kBinFileLength ANSI bytes, at a
 // character's end.
 AuthSettings ReadAuthSettings(const std::string& settingsFile);

@@ -5,11 +5,12 @@
 
 namespace chipid {
 
-// The folder of the running program (without a trailing separator).
-std::string ProgramFolder();
+// "ID.txt" in the folder of the running program, whatever the length of its path;
+// empty when the program's path cannot be had.
+std::string IdFileBesideProgram();
 
 // Writes InID in the ANSI code page and a line end to the file, replacing what it
-// held. A failure ends the write quietly, the file closed; false then.
+// held. An empty name or a failure ends the write quietly, the file closed; false then.
 bool WriteIdFile(const std::string& path, const std::string& InID);
 
 }  // namespace chipid
