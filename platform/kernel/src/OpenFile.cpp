@@ -4,6 +4,7 @@
 #include "Objects.h"
 
 #include <keysim/wire/Frames.h>
+#include <platform/debug.h>
 #include <platform/syscalls.h>
 
 #include <fcntl.h>
@@ -71,6 +72,9 @@ HANDLE OpenDrive(char letter, DWORD desiredAccess, DWORD shareMode)
     std::string node = std::string("/dev/lumo/") + letter;
     unsigned type = calls.FileType(node);
     if (type != S_IFCHR && type != S_IFBLK) {
+        if (DebugEnabled())
+            DebugLog(node, std::string("no such device node, and no simulated drive ") + keysim_wire::kDrivePrefix +
+                               letter + (simulated.empty() ? " (no simulator folder that may be used)" : ""));
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }

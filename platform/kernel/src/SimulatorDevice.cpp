@@ -53,6 +53,8 @@ public:
         SetLastError(callersError);
     }
 
+    const std::string& Path() const override { return connection_->Path(); }
+
     bool GetAttributes(HidAttributes& attributes) override
     {
         attributes.vendorId = opened_.vendorId;
