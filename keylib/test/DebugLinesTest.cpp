@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -103,5 +107,29 @@ TEST_P(DebugLines, SayWhyWithoutTheBytesOnlyWhenAskedFor)
 
 INSTANTIATE_TEST_SUITE_P(Faults, DebugLines, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
+
+// lumo-devices --verbose says the same lines for every device it walks, without LUMO_DEBUG.
+TEST(DebugLines, LumoDevicesVerboseSaysWhyADeviceIsNoKey)
+{
+    SimulatedKeys sim(1, [](keysim::ServerConfig& config) {
+        config.devices.push_back(keysim::testing::OtherDevice(0x046D, 0xC52B));
+    });
+    char self[PATH_MAX] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string tool = std::string(self).substr(0, std::string(self).find_last_of('/')) + "/lumo-devices";
+    auto run = [&tool](const char* option) {
+        return [&tool, option] {
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDOUT_FILENO);
+            ::execl(tool.c_str(), tool.c_str(), option, static_cast<char*>(nullptr));
+        };
+    };
+    const std::string said = StderrOfChild(nullptr, run("--verbose"));
+    const std::vector<std::string> lines = Lines(said);
+    const std::string expected =
+        "lumo: " + sim.DevicePath(1) + ": passed over: vendor 046d product c52b is not a key's";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << said;
+    EXPECT_EQ(StderrOfChild(nullptr, run("--help")), "");
+}
 
 }  // namespace

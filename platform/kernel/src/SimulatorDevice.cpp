@@ -8,6 +8,7 @@
 
 #include <keysim/wire/Frames.h>
 #include <keysim/wire/OpenReply.h>
+#include <platform/debug.h>
 
 #include <unistd.h>
 
@@ -160,6 +161,7 @@ std::shared_ptr<Device> OpenSimulatorDevice(const std::string& socketPath, DWORD
         // dropped, or a simulator restarted): one fresh connection tries again.
         if (!pooled || !pooled->EndedByPeer())
             return nullptr;
+        DebugLog(socketPath, "the simulator had ended this idle connection: connecting afresh");
     }
     auto fresh = SimulatorConnection::Connect(socketPath);
     if (!fresh)
