@@ -4,6 +4,7 @@
 #include <keyclient/KeyHold.h>
 
 #include <keyclient/Lumo.h>
+#include <platform/debug.h>
 #include <protocol/LumoProtocol.h>
 
 #include <cstring>
@@ -87,8 +88,10 @@ bool Lumo::FindDevice(KeyPathBuffer& keyPath, int wantedIndex, int& count)
         attributes.Size = sizeof attributes;
         if (!HidD_GetAttributes(device.Get(), &attributes))
             continue;
-        if (!protocol::IsAcceptedDevice(attributes.VendorID, attributes.ProductID))
+        if (!protocol::IsAcceptedDevice(attributes.VendorID, attributes.ProductID)) {
+            platform::DebugPassedOver(path, attributes.VendorID, attributes.ProductID);
             continue;
+        }
         if (count == wantedIndex) {
             std::memset(keyPath, 0, kKeyPathSize);
             std::memcpy(keyPath, path.data(), path.size());

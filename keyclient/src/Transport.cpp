@@ -6,6 +6,7 @@
 
 #include <platform/HidOwners.h>
 #include <platform/SecureZero.h>
+#include <platform/debug.h>
 #include <platform/device.h>
 
 #include <keyclient/Lumo.h>
@@ -38,7 +39,7 @@ void FreeKeepingLastError(PHIDP_PREPARSED_DATA data)
 // The device's preparsed data for one report, freed when the report is done.
 class PreparsedData : public platform::PreparsedDataOwner<HidD_GetPreparsedData, FreeKeepingLastError> {
 public:
-    using PreparsedDataOwner::PreparsedDataOwner;
+    explicit PreparsedData(HANDLE device) : PreparsedDataOwner(device), device_(device) {}
 
     // The device's feature-report length; false when the capabilities cannot be read
     // or the report would not fit the report buffer.
@@ -50,12 +51,16 @@ public:
         if (HidP_GetCaps(get(), &caps) != HIDP_STATUS_SUCCESS)
             return false;
         if (caps.FeatureReportByteLength > kReportBufferSize) {
+            platform::DebugFeatureReportTooLong(device_, caps.FeatureReportByteLength, kReportBufferSize);
             SetLastError(ERROR_INSUFFICIENT_BUFFER);
             return false;
         }
         length = caps.FeatureReportByteLength;
         return true;
     }
+
+private:
+    HANDLE device_;
 };
 
 bool HidBound()

@@ -5,6 +5,7 @@
 
 #include <platform/HandleOwners.h>
 #include <platform/ansi.h>
+#include <platform/debug.h>
 #include <platform/hid.h>
 #include <platform/setupapi.h>
 #include <protocol/LumoProtocol.h>
@@ -55,13 +56,16 @@ struct alignas(4) DetailRecord {
     }
 };
 
-bool IsAcceptedKey(HANDLE device)
+bool IsAcceptedKey(HANDLE device, const std::string& path)
 {
     HIDD_ATTRIBUTES attributes{};
     attributes.Size = sizeof attributes;
     if (!HidD_GetAttributes(device, &attributes))
         return false;
-    return protocol::IsAcceptedDevice(attributes.VendorID, attributes.ProductID);
+    if (protocol::IsAcceptedDevice(attributes.VendorID, attributes.ProductID))
+        return true;
+    platform::DebugPassedOver(path, attributes.VendorID, attributes.ProductID);
+    return false;
 }
 
 }  // namespace
@@ -96,7 +100,7 @@ bool FindDevice(int16_t wantedIndex, std::string& path)
         const DeviceHandle device = OpenForReadWrite(devicePath, 0);
         if (!device.valid())
             continue;
-        if (!IsAcceptedKey(device.get()))
+        if (!IsAcceptedKey(device.get(), devicePath))
             continue;
         if (accepted == wantedIndex) {
             path = keyPath;

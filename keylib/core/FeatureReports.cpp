@@ -2,6 +2,7 @@
 
 #include <platform/HidOwners.h>
 #include <platform/SecureZero.h>
+#include <platform/debug.h>
 #include <platform/device.h>
 #include <platform/hid.h>
 #include <protocol/LumoProtocol.h>
@@ -28,7 +29,7 @@ using ReportBuffer = std::array<uint8_t, kReportBufferSize>;
 // The preparsed data and feature report length of one report, held until the report is done.
 class ReportCapabilities {
 public:
-    explicit ReportCapabilities(HANDLE device) : preparsed_(device)
+    explicit ReportCapabilities(HANDLE device) : device_(device), preparsed_(device)
     {
         HIDP_CAPS caps{};
         if (!preparsed_.present() || HidP_GetCaps(preparsed_.get(), &caps) != HIDP_STATUS_SUCCESS)
@@ -43,12 +44,15 @@ public:
     // Known and within the report buffer; a longer report is refused.
     bool usable() const
     {
-        if (known_ && length_ > kReportBufferSize)
+        if (known_ && length_ > kReportBufferSize) {
+            platform::DebugFeatureReportTooLong(device_, length_, kReportBufferSize);
             SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        }
         return known_ && length_ <= kReportBufferSize;
     }
 
 private:
+    HANDLE device_;
     PreparsedData preparsed_;
     uint16_t length_ = 0;
     bool known_ = false;

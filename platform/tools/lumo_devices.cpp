@@ -1,7 +1,9 @@
 // lumo-devices: lists the HID devices the platform layer sees, one a line
 // (path, vendor id, product id, FeatureReportByteLength, whether it is a key),
-// and says why a device that could not be opened was left unread.
+// and says why a device that could not be opened was left unread; --verbose adds the
+// platform layer's debug lines (as LUMO_DEBUG=1 does) on standard error.
 #include <platform/HandleOwners.h>
+#include <platform/debug.h>
 #include <platform/device.h>
 #include <platform/hid.h>
 #include <platform/kernel.h>
@@ -9,6 +11,7 @@
 #include <protocol/LumoProtocol.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -72,16 +75,37 @@ const char* KeyWord(uint16_t vendor, uint16_t product)
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: lumo-devices [--verbose]\n"
+    "Lists the HID devices the platform layer sees, one a line:\n"
+    "  path  vendor-id  product-id  FeatureReportByteLength  key|not a key\n"
+    "Real hidraw devices come first, then those the key simulator serves\n"
+    "(its folder: $LUMO_KEYSIM_DIR).\n"
+    "  --verbose, -v  also say on standard error, one line each, why a call on a device\n"
+    "                 failed and why a device is no key, as LUMO_DEBUG=1 makes every\n"
+    "                 program say, e.g.\n"
+    "                   lumo: /dev/hidraw3: open failed: EACCES (Permission denied)\n"
+    "                   lumo: /dev/hidraw1: passed over: vendor 046d product c52b is not a key's\n"
+    "  --help, -h     this text\n";
+
 int main(int argc, char** argv)
 {
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: lumo-devices\n"
-                    "Lists the HID devices the platform layer sees, one a line:\n"
-                    "  path  vendor-id  product-id  FeatureReportByteLength  key|not a key\n"
-                    "Real hidraw devices come first, then those the key simulator serves\n"
-                    "(its folder: $LUMO_KEYSIM_DIR).\n");
-        return 0;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--verbose") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            verbose = true;
+            continue;
+        }
+        std::fprintf(stderr, "lumo-devices: unknown argument \"%s\"\n%s", argv[i], kUsage);
+        return 2;
     }
+    // Before the first platform call, which reads the setting once.
+    if (verbose)
+        ::setenv("LUMO_DEBUG", "1", 1);
 
     const std::vector<std::string> paths = InterfacePaths();
     int keys = 0;
@@ -123,6 +147,8 @@ int main(int argc, char** argv)
         }
         if (protocol::IsAcceptedDevice(attributes.VendorID, attributes.ProductID))
             ++keys;
+        else
+            platform::DebugPassedOver(path, attributes.VendorID, attributes.ProductID);
         std::printf("%-48s %04X   %04X    %-7s %s\n", path.c_str(), attributes.VendorID, attributes.ProductID,
                     feature.c_str(), KeyWord(attributes.VendorID, attributes.ProductID));
     }

@@ -1,5 +1,6 @@
 #include <platform/devices/DeviceNode.h>
 
+#include <platform/debug.h>
 #include <platform/device.h>
 
 #include <fcntl.h>
@@ -46,17 +47,31 @@ std::unique_ptr<DeviceNode> DeviceNode::Open(const std::string& path, int openFl
     SysCalls& calls = CurrentSysCalls();
     int fd = calls.Open(path.c_str(), openFlags | O_CLOEXEC);
     if (fd < 0) {
-        FailWithErrno(errno);
+        const int error = errno;
+        DebugCallFailed(path, "open", error);
+        FailWithErrno(error);
         return nullptr;
     }
     std::unique_ptr<DeviceNode> node(new DeviceNode(calls, fd, path));
     // Only a lock another holder keeps refuses the open; a node whose file system
     // cannot lock at all is still opened.
     if (calls.Flock(fd, ShareLockOperation(shareMode)) < 0 && errno == EWOULDBLOCK) {
+        DebugLog(path, "flock failed: EWOULDBLOCK (another program holds the device exclusively)");
         Fail(ERROR_SHARING_VIOLATION);
         return nullptr;  // the node closes the descriptor
     }
     return node;
+}
+
+int DeviceNode::Ioctl(unsigned long request, void* argument, const char* call)
+{
+    const int result = calls_.Ioctl(fd_, request, argument);
+    if (result < 0) {
+        const int error = errno;
+        DebugCallFailed(path_, call, error);
+        errno = error;
+    }
+    return result;
 }
 
 DeviceNode::~DeviceNode() { calls_.Close(fd_); }

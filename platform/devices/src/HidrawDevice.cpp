@@ -2,6 +2,8 @@
 #include <platform/devices/Backends.h>
 #include <platform/devices/DeviceNode.h>
 
+#include <platform/debug.h>
+
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
 
@@ -21,10 +23,12 @@ class HidrawDevice final : public Device {
 public:
     explicit HidrawDevice(std::unique_ptr<DeviceNode> node) : node_(std::move(node)) {}
 
+    const std::string& Path() const override { return node_->Path(); }
+
     bool GetAttributes(HidAttributes& attributes) override
     {
         hidraw_devinfo info{};
-        if (node_->Ioctl(HIDIOCGRAWINFO, &info) < 0)
+        if (node_->Ioctl(HIDIOCGRAWINFO, &info, "HIDIOCGRAWINFO") < 0)
             return FailWithErrno(errno);
         // The kernel reports the ids as signed 16-bit values; the device's ids are unsigned.
         attributes.vendorId = static_cast<uint16_t>(info.vendor);
@@ -36,17 +40,22 @@ public:
     bool GetReportDescriptor(std::vector<uint8_t>& descriptor) override
     {
         int size = 0;
-        if (node_->Ioctl(HIDIOCGRDESCSIZE, &size) < 0)
+        if (node_->Ioctl(HIDIOCGRDESCSIZE, &size, "HIDIOCGRDESCSIZE") < 0)
             return FailWithErrno(errno);
-        if (size < 0 || size > HID_MAX_DESCRIPTOR_SIZE)
+        if (size < 0 || size > HID_MAX_DESCRIPTOR_SIZE) {
+            DebugLog(node_->Path(),
+                     "HIDIOCGRDESCSIZE gave " + std::to_string(size) + " bytes, more than a descriptor holds");
             return Fail(ERROR_INVALID_DATA);
+        }
         auto buffer = std::make_unique<hidraw_report_descriptor>();
         std::memset(buffer.get(), 0, sizeof *buffer);
         buffer->size = static_cast<uint32_t>(size);
-        if (node_->Ioctl(HIDIOCGRDESC, buffer.get()) < 0)
+        if (node_->Ioctl(HIDIOCGRDESC, buffer.get(), "HIDIOCGRDESC") < 0)
             return FailWithErrno(errno);
-        if (buffer->size > HID_MAX_DESCRIPTOR_SIZE)
+        if (buffer->size > HID_MAX_DESCRIPTOR_SIZE) {
+            DebugLog(node_->Path(), "HIDIOCGRDESC gave more bytes than a descriptor holds");
             return Fail(ERROR_INVALID_DATA);
+        }
         descriptor.assign(buffer->value, buffer->value + buffer->size);
         return true;
     }
@@ -56,13 +65,15 @@ public:
         if (report == nullptr || length == 0 || length > kMaxReportLength)
             return Fail(ERROR_INVALID_PARAMETER);
         std::vector<uint8_t> buffer(report, report + length);
-        int sent = node_->Ioctl(HIDIOCSFEATURE(static_cast<unsigned>(length)), buffer.data());
+        int sent = node_->Ioctl(HIDIOCSFEATURE(static_cast<unsigned>(length)), buffer.data(), "HIDIOCSFEATURE");
         if (sent < 0)
             return FailWithErrno(errno);
         // The kernel answers with the bytes the device took: fewer than the whole
         // report is a report that did not go out.
-        if (sent > 0 && static_cast<size_t>(sent) < length)
+        if (sent > 0 && static_cast<size_t>(sent) < length) {
+            DebugShortCount(node_->Path(), "HIDIOCSFEATURE", static_cast<size_t>(sent), length);
             return Fail(ERROR_IO_DEVICE);
+        }
         return true;
     }
 
@@ -70,11 +81,13 @@ public:
     {
         if (report == nullptr || length == 0 || length > kMaxReportLength)
             return Fail(ERROR_INVALID_PARAMETER);
-        int got = node_->Ioctl(HIDIOCGFEATURE(static_cast<unsigned>(length)), report);
+        int got = node_->Ioctl(HIDIOCGFEATURE(static_cast<unsigned>(length)), report, "HIDIOCGFEATURE");
         if (got < 0)
             return FailWithErrno(errno);
         // A short transfer: the bytes that did not arrive read as 0.
         size_t received = std::min(static_cast<size_t>(got), length);
+        if (received < length)
+            DebugShortCount(node_->Path(), "HIDIOCGFEATURE", received, length);
         std::memset(report + received, 0, length - received);
         detail::RecordFeatureReportBytesReceived(received);
         return true;

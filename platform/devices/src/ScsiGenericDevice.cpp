@@ -2,11 +2,14 @@
 #include <platform/devices/Backends.h>
 #include <platform/devices/DeviceNode.h>
 
+#include <platform/debug.h>
+
 #include <fcntl.h>
 #include <scsi/sg.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace platform::devices {
@@ -27,6 +30,8 @@ constexpr unsigned short kDriverStatusMask = 0x0F;
 class ScsiGenericDevice final : public Device {
 public:
     explicit ScsiGenericDevice(std::unique_ptr<DeviceNode> node) : node_(std::move(node)) {}
+
+    const std::string& Path() const override { return node_->Path(); }
 
     bool GetAttributes(HidAttributes&) override { return Fail(ERROR_INVALID_FUNCTION); }
     bool GetReportDescriptor(std::vector<uint8_t>&) override { return Fail(ERROR_INVALID_FUNCTION); }
@@ -53,9 +58,15 @@ public:
         header.cmdp = command;
         header.sbp = sense;
         header.timeout = kCommandTimeoutMs;
-        if (node_->Ioctl(SG_IO, &header) < 0)
+        if (node_->Ioctl(SG_IO, &header, "SG_IO") < 0)
             return FailWithErrno(errno);
 
+        if (header.host_status != 0 || (header.driver_status & kDriverStatusMask) == kDriverTimeOut) {
+            char statuses[64];
+            std::snprintf(statuses, sizeof statuses, "SG_IO failed: host status 0x%02x, driver status 0x%02x",
+                          header.host_status, header.driver_status);
+            DebugLog(node_->Path(), statuses);
+        }
         if (header.host_status == kHostNoConnect)
             return Fail(ERROR_DEVICE_NOT_CONNECTED);
         if (header.host_status == kHostTimeOut || (header.driver_status & kDriverStatusMask) == kDriverTimeOut)
@@ -67,6 +78,8 @@ public:
         scsiStatus = header.status;
         const auto resid = static_cast<size_t>(std::max(header.resid, 0));
         transferred = dataLength - std::min(resid, dataLength);
+        if (transferred < dataLength)
+            DebugShortCount(node_->Path(), "SG_IO", transferred, dataLength);
         return true;
     }
 

@@ -2,6 +2,7 @@
 
 #include <platform/devices/DeviceNode.h>
 
+#include <platform/debug.h>
 #include <simwire/FrameIo.h>
 
 #include <poll.h>
@@ -13,6 +14,47 @@
 #include <cstring>
 
 namespace platform::devices {
+
+namespace {
+
+// The request's name on the debug output.
+const char* OpName(simwire::Op op)
+{
+    switch (op) {
+    case simwire::Op::Open: return "open";
+    case simwire::Op::SetFeature: return "set feature";
+    case simwire::Op::GetFeature: return "get feature";
+    case simwire::Op::Scsi: return "SCSI command";
+    case simwire::Op::Close: return "close";
+    }
+    return "request";
+}
+
+// The simulator's error codes, named where a key's failures give them.
+std::string ErrorText(uint32_t error)
+{
+    struct Named {
+        uint32_t code;
+        const char* name;
+    };
+    static constexpr Named kNames[] = {
+        {ERROR_ACCESS_DENIED, "ERROR_ACCESS_DENIED"},
+        {ERROR_INVALID_DATA, "ERROR_INVALID_DATA"},
+        {ERROR_GEN_FAILURE, "ERROR_GEN_FAILURE"},
+        {ERROR_SHARING_VIOLATION, "ERROR_SHARING_VIOLATION"},
+        {ERROR_INVALID_PARAMETER, "ERROR_INVALID_PARAMETER"},
+        {ERROR_SEM_TIMEOUT, "ERROR_SEM_TIMEOUT"},
+        {ERROR_IO_DEVICE, "ERROR_IO_DEVICE"},
+        {ERROR_DEVICE_NOT_CONNECTED, "ERROR_DEVICE_NOT_CONNECTED"},
+    };
+    std::string text = "error " + std::to_string(error);
+    for (const Named& named : kNames)
+        if (named.code == error)
+            text += std::string(" (") + named.name + ")";
+    return text;
+}
+
+}  // namespace
 
 std::unique_ptr<SimulatorConnection> SimulatorConnection::Connect(const std::string& path)
 {
@@ -26,7 +68,9 @@ std::unique_ptr<SimulatorConnection> SimulatorConnection::Connect(const std::str
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        FailWithErrno(errno);
+        const int error = errno;
+        DebugCallFailed(path, "socket", error);
+        FailWithErrno(error);
         return nullptr;
     }
     std::unique_ptr<SimulatorConnection> connection(new SimulatorConnection(fd, path));
@@ -38,8 +82,10 @@ std::unique_ptr<SimulatorConnection> SimulatorConnection::Connect(const std::str
         connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     while (connected < 0 && errno == EINTR);
     if (connected < 0) {
+        const int error = errno;
+        DebugCallFailed(path, "connect", error);
         // A socket nobody serves any more (a simulator that has ended) is a device not present.
-        FailWithErrno(errno == ECONNREFUSED ? ENOENT : errno);
+        FailWithErrno(error == ECONNREFUSED ? ENOENT : error);
         return nullptr;
     }
     return connection;
@@ -57,15 +103,26 @@ bool SimulatorConnection::Exchange(simwire::Op op, const std::vector<uint8_t>& p
     if (payload.size() > simwire::kMaxPayload)
         return Fail(ERROR_INVALID_PARAMETER);
     const auto deadline = std::chrono::steady_clock::now() + kExchangeDeadline;
-    if (!simwire::WriteAllBy(fd_.get(), simwire::RequestFrame(static_cast<uint8_t>(op), payload), deadline))
-        return Break(errno == ETIMEDOUT);
+    if (!simwire::WriteAllBy(fd_.get(), simwire::RequestFrame(static_cast<uint8_t>(op), payload), deadline)) {
+        const int failure = errno;
+        DebugCallFailed(path_, (std::string(OpName(op)) + " frame send").c_str(), failure);
+        errno = failure;
+        return Break(failure == ETIMEDOUT);
+    }
     // Closed, reset, timed out or a reply longer than any the simulator sends: a broken
     // peer, whose stream cannot be trusted any more.
     uint32_t error = ERROR_SUCCESS;
-    if (!simwire::ReadReplyBy(fd_.get(), error, reply, deadline))
-        return Break(errno == ETIMEDOUT);
-    if (error != ERROR_SUCCESS)
+    if (!simwire::ReadReplyBy(fd_.get(), error, reply, deadline)) {
+        const int failure = errno;
+        DebugCallFailed(path_, (std::string(OpName(op)) + " frame receive").c_str(), failure);
+        errno = failure;
+        return Break(failure == ETIMEDOUT);
+    }
+    if (error != ERROR_SUCCESS) {
+        if (DebugEnabled())
+            DebugLog(path_, std::string(OpName(op)) + " refused by the simulator: " + ErrorText(error));
         return Fail(error);
+    }
     return true;
 }
 

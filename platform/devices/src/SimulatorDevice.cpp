@@ -6,6 +6,7 @@
 #include <platform/devices/Backends.h>
 #include <platform/devices/DeviceNode.h>
 
+#include <platform/debug.h>
 #include <simwire/Frames.h>
 #include <simwire/OpenReply.h>
 
@@ -52,6 +53,8 @@ public:
             SimulatorConnectionPool::Instance().Give(std::move(connection_));
         SetLastError(callersError);
     }
+
+    const std::string& Path() const override { return connection_->Path(); }
 
     bool GetAttributes(HidAttributes& attributes) override
     {
@@ -158,6 +161,7 @@ std::shared_ptr<Device> OpenSimulatorDevice(const std::string& socketPath, DWORD
         // dropped, or a simulator restarted): one fresh connection tries again.
         if (!pooled || !pooled->EndedByPeer())
             return nullptr;
+        DebugLog(socketPath, "the simulator had ended this idle connection: connecting afresh");
     }
     auto fresh = SimulatorConnection::Connect(socketPath);
     if (!fresh)

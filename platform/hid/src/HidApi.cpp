@@ -1,6 +1,7 @@
 // The HID class entry points on the open devices of the kernel's handle table.
 #include <platform/HidDescriptor.h>
 #include <platform/ObjectRegistry.h>
+#include <platform/debug.h>
 #include <platform/device.h>
 #include <platform/hid.h>
 
@@ -100,6 +101,8 @@ BOOLEAN HidD_GetPreparsedData(HANDLE device, PHIDP_PREPARSED_DATA* preparsedData
         std::vector<platform::hid::HidCollectionCaps> collections;
         if (!platform::hid::ParseReportDescriptor(descriptor.data(), descriptor.size(), collections, nullptr) ||
             collections.empty()) {
+            platform::DebugLog(open->Path(), "report descriptor of " + std::to_string(descriptor.size()) +
+                                                 " bytes unlike a key's: no collection can be read from it");
             return Fail(ERROR_INVALID_DATA);
         }
         auto object = std::make_shared<HIDP_PREPARSED_DATA>();

@@ -25,6 +25,9 @@ class Device {
 public:
     virtual ~Device() = default;
 
+    // What was opened: the node or the simulator's socket.
+    virtual const std::string& Path() const = 0;
+
     virtual bool GetAttributes(HidAttributes& attributes) = 0;
     virtual bool GetReportDescriptor(std::vector<uint8_t>& descriptor) = 0;
     // report[0] is the report id; length counts it.

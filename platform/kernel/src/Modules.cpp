@@ -6,6 +6,7 @@
 // the system folder. Any other name is given to dlopen as it is.
 #include "HandleTable.h"
 
+#include <platform/debug.h>
 #include <platform/device.h>
 #include <platform/settings.h>
 
@@ -148,6 +149,10 @@ HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE, DWORD)
         std::string path = LibraryPath(fileName);
         void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) {
+            if (platform::DebugEnabled()) {
+                const char* why = ::dlerror();
+                platform::DebugLog(path, std::string("dlopen failed: ") + (why != nullptr ? why : "no reason given"));
+            }
             SetLastError(ERROR_MOD_NOT_FOUND);
             return nullptr;
         }
@@ -167,6 +172,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
         return nullptr;
     void* symbol = procName != nullptr ? ::dlsym(found->Library(), procName) : nullptr;
     if (symbol == nullptr) {
+        if (procName != nullptr)
+            platform::DebugLog(procName, "dlsym failed: the module has no such entry point");
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include <platform/devices/Backends.h>
 #include <platform/devices/DeviceNode.h>
 
+#include <platform/debug.h>
 #include <platform/syscalls.h>
 #include <simwire/Frames.h>
 
@@ -71,6 +72,9 @@ HANDLE OpenDrive(char letter, DWORD desiredAccess, DWORD shareMode)
     std::string node = std::string("/dev/lumo/") + letter;
     unsigned type = calls.FileType(node);
     if (type != S_IFCHR && type != S_IFBLK) {
+        if (DebugEnabled())
+            DebugLog(node, std::string("no such device node, and no simulated drive ") + simwire::kDrivePrefix +
+                               letter + (simulated.empty() ? " (no simulator folder that may be used)" : ""));
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }

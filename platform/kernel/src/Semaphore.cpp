@@ -11,6 +11,7 @@
 // process. Within one handle, threads queue on the handle's own state.
 #include "HandleTable.h"
 
+#include <platform/debug.h>
 #include <platform/device.h>
 
 #include <fcntl.h>
@@ -101,8 +102,8 @@ int OpenLockFile(const std::string& path, bool& existed)
 
 class Semaphore final : public KernelObject {
 public:
-    // fd < 0: an unnamed semaphore, private to its handle.
-    explicit Semaphore(int fd) : KernelObject(ObjectKind::Semaphore), fd_(fd) {}
+    // fd < 0: an unnamed semaphore, private to its handle; path: the lock file's.
+    Semaphore(int fd, std::string path) : KernelObject(ObjectKind::Semaphore), fd_(fd), path_(std::move(path)) {}
     ~Semaphore() override
     {
         if (fd_ >= 0)
@@ -120,11 +121,11 @@ public:
         if (forever)
             changed_.wait(lock, free);
         else if (!changed_.wait_until(lock, deadline, free))
-            return WAIT_TIMEOUT;
+            return TimedOut(milliseconds, "another thread of this process holds it");
         state_ = State::Taking;
         lock.unlock();
 
-        DWORD result = fd_ < 0 ? WAIT_OBJECT_0 : TakeFileLock(forever, deadline);
+        DWORD result = fd_ < 0 ? WAIT_OBJECT_0 : TakeFileLock(forever, milliseconds, deadline);
 
         lock.lock();
         state_ = result == WAIT_OBJECT_0 ? State::Held : State::Free;
@@ -151,14 +152,27 @@ public:
 private:
     enum class State { Free, Taking, Held };
 
-    DWORD TakeFileLock(bool forever, std::chrono::steady_clock::time_point deadline)
+    // A wait that ends without the lock, said on the debug output (named semaphores only).
+    DWORD TimedOut(DWORD milliseconds, const char* holder) const
+    {
+        if (fd_ >= 0 && DebugEnabled())
+            DebugLog(path_, "not had within " + std::to_string(milliseconds) + " ms: " + holder);
+        return WAIT_TIMEOUT;
+    }
+
+    DWORD Failed(int error) const
+    {
+        DebugCallFailed(path_, "flock", error);
+        SetLastError(ErrorFromErrno(error));
+        return WAIT_FAILED;
+    }
+
+    DWORD TakeFileLock(bool forever, DWORD milliseconds, std::chrono::steady_clock::time_point deadline)
     {
         if (forever) {
             while (::flock(fd_, LOCK_EX) < 0) {
-                if (errno != EINTR) {
-                    SetLastError(ErrorFromErrno(errno));
-                    return WAIT_FAILED;
-                }
+                if (errno != EINTR)
+                    return Failed(errno);
             }
             return WAIT_OBJECT_0;
         }
@@ -167,19 +181,18 @@ private:
         for (;;) {
             if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
                 return WAIT_OBJECT_0;
-            if (errno != EWOULDBLOCK && errno != EINTR) {
-                SetLastError(ErrorFromErrno(errno));
-                return WAIT_FAILED;
-            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return Failed(errno);
             auto now = std::chrono::steady_clock::now();
             if (now >= deadline)
-                return WAIT_TIMEOUT;
+                return TimedOut(milliseconds, "another process holds it");
             std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
             pause = std::min(pause * 2, std::chrono::milliseconds(10));
         }
     }
 
     int fd_;
+    const std::string path_;
     std::mutex mutex_;
     std::condition_variable changed_;
     State state_ = State::Free;
@@ -194,8 +207,18 @@ namespace platform {
 std::string LockFolder()
 {
     struct stat info {};
-    if (::lstat(detail::kRootLockFolder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == 0)
+    const int found = ::lstat(detail::kRootLockFolder, &info) == 0 ? 0 : errno;
+    if (found == 0 && S_ISDIR(info.st_mode) && info.st_uid == 0)
         return detail::kRootLockFolder;
+    if (DebugEnabled()) {
+        static std::once_flag said;
+        std::call_once(said, [&] {
+            const std::string why = found != 0               ? "lstat failed: " + ErrnoText(found)
+                                    : !S_ISDIR(info.st_mode) ? std::string("not a folder")
+                                                             : std::string("not root's folder");
+            DebugLog(detail::kRootLockFolder, why + "; lock files go to " + detail::kFallbackLockFolder);
+        });
+    }
     return detail::kFallbackLockFolder;
 }
 
@@ -217,8 +240,9 @@ HANDLE CreateSemaphoreA(LPVOID, LONG initialCount, LONG maximumCount, LPCSTR nam
     try {
         int fd = -1;
         bool existed = false;
+        std::string path;
         if (name != nullptr && *name != '\0') {
-            const std::string path = LockFileName(name);
+            path = LockFileName(name);
             fd = OpenLockFile(path, existed);
             if (fd < 0) {
                 const int error = errno;
@@ -235,7 +259,7 @@ HANDLE CreateSemaphoreA(LPVOID, LONG initialCount, LONG maximumCount, LPCSTR nam
                 return nullptr;
             }
         }
-        auto semaphore = std::make_shared<Semaphore>(fd);
+        auto semaphore = std::make_shared<Semaphore>(fd, std::move(path));
         HANDLE handle = HandleTable::Instance().Insert(std::move(semaphore));
         SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
         return handle;

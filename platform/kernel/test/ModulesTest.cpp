@@ -1,3 +1,4 @@
+#include "ChildStderr.h"
 #include "TempFolder.h"
 
 #include <platform/kernel.h>
@@ -64,6 +65,19 @@ TEST_F(ModulesTest, AMissingModuleIsNotFound)
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
     EXPECT_EQ(LoadLibraryExA("hid.dll", nullptr, 0), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+// A module that cannot be loaded (and with it a client that finds no key) says which file and why.
+TEST_F(ModulesTest, AMissingModuleIsNamedUnderLumoDebug)
+{
+    TempFolder empty;
+    platform::SetSystemDirectoryOverride(empty.Path());
+    auto load = [] { LoadLibraryExA("hid.dll", nullptr, 0); };
+    const std::string said = platform::testing::StderrOfChild("1", load);
+    const std::string start = "lumo: " + empty.Path() + "/libhid.so: dlopen failed: ";
+    EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+    EXPECT_NE(said.find("No such file or directory\n"), std::string::npos) << said;
+    EXPECT_EQ(platform::testing::StderrOfChild(nullptr, load), "");
 }
 
 TEST_F(ModulesTest, ModuleHandlesAreNoHandlesToClose)

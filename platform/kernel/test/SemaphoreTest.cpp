@@ -1,3 +1,5 @@
+#include "ChildStderr.h"
+
 #include <platform/device.h>
 #include <platform/kernel.h>
 
@@ -287,6 +289,25 @@ TEST_F(SemaphoreTest, AWaitWithATimeOutGivesUpInTime)
     ReleaseSemaphore(holder, 1, nullptr);
     CloseHandle(holder);
     CloseHandle(waiter);
+}
+
+// A lock another process holds is said, with its file, under LUMO_DEBUG only.
+TEST_F(SemaphoreTest, AWaitThatEndsWithoutTheLockSaysWhoseFile)
+{
+    HANDLE held = Create();
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(WaitForSingleObject(held, 0), WAIT_OBJECT_0);
+    auto waitInAnotherProcess = [this] {
+        HANDLE mine = Create();
+        WaitForSingleObject(mine, 20);
+        CloseHandle(mine);
+    };
+    const std::string said = platform::testing::StderrOfChild("1", waitInAnotherProcess);
+    const std::string line = "lumo: " + LockFile(name_) + ": not had within 20 ms: another process holds it\n";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(platform::testing::StderrOfChild(nullptr, waitInAnotherProcess), "");
+    ReleaseSemaphore(held, 1, nullptr);
+    CloseHandle(held);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ struct FakeHidNode {
     std::vector<uint8_t> featureAnswer;  // what a get-feature returns from byte 0 on
     int openErrno = 0;                   // non-zero: open fails with it
     int featureErrno = 0;                // non-zero: feature reports fail with it
+    int infoErrno = 0;                   // non-zero: HIDIOCGRAWINFO fails with it
     // What went over the wire: every set-feature report, and every get-feature
     // request buffer as the caller handed it in.
     std::vector<std::vector<uint8_t>> setFeatures;
@@ -96,6 +97,8 @@ public:
             return SetErrno(EBADF);
         FakeHidNode& node = nodes_[found->second];
         if (request == HIDIOCGRAWINFO) {
+            if (node.infoErrno != 0)
+                return SetErrno(node.infoErrno);
             auto* info = static_cast<hidraw_devinfo*>(argument);
             info->bustype = 3;  // USB
             info->vendor = static_cast<int16_t>(node.vendorId);

@@ -28,6 +28,8 @@ public:
 
     // The ioctl's result; errno is left as the call set it.
     int Ioctl(unsigned long request, void* argument) { return calls_.Ioctl(fd_, request, argument); }
+    // The same, and a failure says on the debug output which call failed and why.
+    int Ioctl(unsigned long request, void* argument, const char* call);
     SysCalls& Calls() const { return calls_; }
     const std::string& Path() const { return path_; }
 

@@ -1,0 +1,102 @@
+#include <platform/debug.h>
+#include <platform/device.h>
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+enum : int { kUnread = -1, kOff = 0, kOn = 1 };
+
+std::atomic<int> g_debug{kUnread};
+
+// A forked child is a process of its own: it reads the setting afresh.
+void ForgetInChild() { g_debug.store(kUnread, std::memory_order_relaxed); }
+
+int ReadSetting()
+{
+    static const bool registered = [] { return ::pthread_atfork(nullptr, nullptr, ForgetInChild) == 0; }();
+    (void)registered;
+    const char* value = std::getenv("LUMO_DEBUG");
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0 ? kOn : kOff;
+}
+
+}  // namespace
+
+bool DebugEnabled()
+{
+    int state = g_debug.load(std::memory_order_relaxed);
+    if (state == kUnread) {
+        state = ReadSetting();
+        g_debug.store(state, std::memory_order_relaxed);
+    }
+    return state == kOn;
+}
+
+void DebugLog(const std::string& subject, const std::string& message)
+{
+    if (!DebugEnabled())
+        return;
+    const int callersErrno = errno;  // the caller goes on with it
+    const std::string line = "lumo: " + subject + ": " + message + "\n";
+    // One write: lines of several threads or processes do not interleave.
+    for (size_t done = 0; done < line.size();) {
+        const ssize_t wrote = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+        if (wrote <= 0)
+            break;
+        done += static_cast<size_t>(wrote);
+    }
+    errno = callersErrno;
+}
+
+std::string ErrnoText(int error)
+{
+    const char* name = ::strerrorname_np(error);
+    char text[128] = {};
+    const char* description = ::strerror_r(error, text, sizeof text);
+    return (name != nullptr ? std::string(name) : "errno " + std::to_string(error)) + " (" + description + ")";
+}
+
+void DebugCallFailed(const std::string& subject, const char* call, int error)
+{
+    if (DebugEnabled())
+        DebugLog(subject, std::string(call) + " failed: " + ErrnoText(error));
+}
+
+void DebugShortCount(const std::string& subject, const char* call, size_t done, size_t wanted)
+{
+    if (DebugEnabled())
+        DebugLog(subject,
+                 std::string(call) + " moved " + std::to_string(done) + " of " + std::to_string(wanted) + " bytes");
+}
+
+void DebugPassedOver(const std::string& path, uint16_t vendor, uint16_t product)
+{
+    if (!DebugEnabled())
+        return;
+    char ids[64];
+    std::snprintf(ids, sizeof ids, "vendor %04x product %04x", vendor, product);
+    DebugLog(path, std::string("passed over: ") + ids + " is not a key's");
+}
+
+void DebugFeatureReportTooLong(HANDLE device, size_t length, size_t most)
+{
+    if (!DebugEnabled())
+        return;
+    const DWORD callersError = GetLastError();
+    const std::shared_ptr<Device> open = DeviceFromHandle(device);
+    SetLastError(callersError);
+    DebugLog(open ? open->Path() : "a device", "report descriptor unlike the key's: feature reports of " +
+                                                   std::to_string(length) + " bytes, a key's at most " +
+                                                   std::to_string(most));
+}
+
+}  // namespace platform
