@@ -4,7 +4,8 @@
 // hold (written again, the same bytes); the reader must stop, with false, where
 // the stream ends inside a frame or a length passes kMaxPayload, and never
 // before. The server's decoder of received bytes (ScanRequest) must find the
-// same requests, and the open's reply decoder must give back what it was given.
+// same requests, and stop at the header of one longer than its op carries; the
+// open's reply decoder must give back what it was given.
 #include <simwire/FrameIo.h>
 #include <simwire/Frames.h>
 #include <simwire/OpenReply.h>
@@ -110,22 +111,24 @@ template <typename Kind> void FuzzFrames(std::span<const uint8_t> bytes)
 }
 
 // The server's decoder over the bytes a connection received: Whole exactly where the
-// stream reader finds a request, Broken where a length passes the limit, else Partial.
+// stream reader finds a request no longer than its op carries, Broken as soon as a header
+// announces more than that, else Partial.
 void FuzzScannedRequests(std::span<const uint8_t> bytes)
 {
     size_t at = 0;
     for (;;) {
+        const bool tooLong = bytes.size() - at >= RequestKind::kHeaderSize &&
+                             simwire::LoadLe32(bytes.data() + at + 1) > simwire::MaxRequestPayload(bytes[at]);
         uint32_t length = 0;
-        const bool whole = WholeFrameAt(bytes, at, RequestKind::kHeaderSize, RequestKind::kLengthAt, length);
+        const bool whole =
+            !tooLong && WholeFrameAt(bytes, at, RequestKind::kHeaderSize, RequestKind::kLengthAt, length);
         uint8_t op = 0;
         std::vector<uint8_t> payload;
         size_t frameSize = 0;
         const auto scan = simwire::ScanRequest(bytes.subspan(at), op, payload, frameSize);
         Check((scan == simwire::FrameScan::Whole) == whole, "the decoder and the reader disagree on a frame");
         if (scan != simwire::FrameScan::Whole) {
-            const bool tooLong = bytes.size() - at >= RequestKind::kHeaderSize &&
-                                 simwire::LoadLe32(bytes.data() + at + 1) > simwire::kMaxPayload;
-            Check((scan == simwire::FrameScan::Broken) == tooLong, "a length past the limit is not broken");
+            Check((scan == simwire::FrameScan::Broken) == tooLong, "a length past its op's limit is not broken");
             return;
         }
         const std::vector<uint8_t> frame = simwire::RequestFrame(op, payload);

@@ -138,7 +138,7 @@ FrameScan ScanRequest(std::span<const uint8_t> bytes, uint8_t& op, std::vector<u
     if (bytes.size() < kRequestHeaderSize)
         return FrameScan::Partial;
     const uint32_t length = LoadLe32(bytes.data() + 1);
-    if (length > kMaxPayload)
+    if (length > MaxRequestPayload(bytes[0]))
         return FrameScan::Broken;
     if (bytes.size() - kRequestHeaderSize < length)
         return FrameScan::Partial;

@@ -4,10 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,8 +36,9 @@ std::runtime_error SystemError(const char* what)
 
 }  // namespace
 
-ConnectionLoop::ConnectionLoop(SessionHandler handler, size_t connectionCap)
-    : handler_(std::move(handler)), cap_(std::max<size_t>(connectionCap, 1))
+ConnectionLoop::ConnectionLoop(SessionHandler handler, const ServerConfig& config)
+    : handler_(std::move(handler)), cap_(std::max<size_t>(config.connectionCap, 1)),
+      stallDeadline_(config.stallDeadline), startThread_(config.startThread)
 {
 }
 
@@ -68,8 +72,15 @@ void ConnectionLoop::Start()
         if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, listeners_[i].fd, &listen) != 0)
             throw SystemError("epoll");
     }
+    // Started only once the thread runs: a loop whose thread never came has none to join.
+    try {
+        thread_ = startThread_ ? startThread_([this] { Run(); }) : std::thread([this] { Run(); });
+    } catch (const std::system_error& e) {
+        throw std::runtime_error(std::string("cannot start the loop thread: ") + e.what());
+    }
+    if (!thread_.joinable())
+        throw std::runtime_error("cannot start the loop thread");
     started_ = true;
-    thread_ = std::thread([this] { Run(); });
 }
 
 void ConnectionLoop::Stop()
@@ -105,20 +116,25 @@ void ConnectionLoop::Run()
             else
                 Serve(tag, events[i].events);
         }
+        if (Clock::now() >= nextStall_)
+            EndStalled();
     }
 }
 
-int ConnectionLoop::WaitTimeout() const
+int ConnectionLoop::WaitTimeout()
 {
-    int timeout = -1;
-    const auto now = Clock::now();
+    nextStall_ = Clock::time_point::max();
+    for (const auto& [id, connection] : connections_)
+        if (const auto due = connection->StallDue(stallDeadline_))
+            nextStall_ = std::min(nextStall_, *due);
+    Clock::time_point wake = nextStall_;
     for (const ListenerEntry& listener : listeners_)
-        if (listener.paused) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(listener.pausedUntil - now).count();
-            timeout = timeout < 0 ? static_cast<int>(std::max<int64_t>(left, 0))
-                                  : std::min(timeout, static_cast<int>(std::max<int64_t>(left, 0)));
-        }
-    return timeout;
+        if (listener.paused)
+            wake = std::min(wake, listener.pausedUntil);
+    if (wake == Clock::time_point::max())
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
+    return static_cast<int>(std::clamp<int64_t>(left, 0, std::numeric_limits<int>::max()));
 }
 
 void ConnectionLoop::ResumeListeners()
@@ -151,13 +167,8 @@ void ConnectionLoop::AcceptFrom(size_t index)
     for (int accepted = 0; accepted < kAcceptsPerWake; ++accepted) {
         UniqueFd fd(::accept4(listener.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (fd.Valid()) {
-            if (connections_.size() >= cap_ && !DropLongestIdle()) {
-                const auto now = Clock::now();
-                if (now - lastRefusalNote_ >= std::chrono::seconds(1)) {
-                    std::fprintf(stderr, "lumo-keysim: a connection is refused: all %zu hold an open handle\n",
-                                 connections_.size());
-                    lastRefusalNote_ = now;
-                }
+            if (connections_.size() >= cap_ && !MakeRoom()) {
+                NoteRefusal();
                 continue;  // closed unserved
             }
             Add(std::move(fd), listener);
@@ -174,7 +185,7 @@ void ConnectionLoop::AcceptFrom(size_t index)
         case EPROTO: continue;
         case EMFILE:
         case ENFILE:
-            if (DropLongestIdle() || RefuseOne(listener.fd))
+            if (MakeRoom() || RefuseOne(listener.fd))
                 continue;
             [[fallthrough]];
         default:  // ENOBUFS, ENOMEM: the connection stays queued; the listener rests instead of spinning
@@ -207,8 +218,10 @@ void ConnectionLoop::Add(UniqueFd fd, const ListenerEntry& listener)
     connections_.emplace(id, std::move(connection));
 }
 
-bool ConnectionLoop::DropLongestIdle()
+bool ConnectionLoop::MakeRoom()
 {
+    if (EndStalled() > 0)
+        return true;
     auto idlest = connections_.end();
     for (auto it = connections_.begin(); it != connections_.end(); ++it)
         if (!it->second->Session().opened && it->second->AtRest() &&
@@ -218,6 +231,36 @@ bool ConnectionLoop::DropLongestIdle()
         return false;
     End(idlest->first);
     return true;
+}
+
+size_t ConnectionLoop::EndStalled()
+{
+    const auto now = Clock::now();
+    std::vector<uint64_t> stalled;
+    for (const auto& [id, connection] : connections_)
+        if (const auto due = connection->StallDue(stallDeadline_); due && *due <= now)
+            stalled.push_back(id);
+    for (const uint64_t id : stalled)
+        End(id);
+    if (!stalled.empty())
+        ::malloc_trim(0);  // what their half frames took goes back to the system, not only to the heap
+    return stalled.size();
+}
+
+void ConnectionLoop::NoteRefusal()
+{
+    const auto now = Clock::now();
+    if (now - lastRefusalNote_ < std::chrono::seconds(1))
+        return;
+    lastRefusalNote_ = now;
+    // Every connection that holds no handle is busy here: nothing at rest was left to drop.
+    size_t holding = 0;
+    for (const auto& [id, connection] : connections_)
+        holding += connection->Session().opened ? 1 : 0;
+    std::fprintf(stderr,
+                 "lumo-keysim: a connection is refused: none of the %zu can go (%zu hold an open handle, %zu have "
+                 "half a frame or unsent replies)\n",
+                 connections_.size(), holding, connections_.size() - holding);
 }
 
 void ConnectionLoop::Serve(uint64_t id, uint32_t events)

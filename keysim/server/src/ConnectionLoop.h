@@ -2,14 +2,19 @@
 // connection from one epoll set (non-blocking sockets, whole frames answered inline
 // as they arrive, replies the peer does not take at once kept and sent when it can).
 //
-// Connections are bounded: at the cap, or out of descriptors, the connection idle
-// longest among those that hold no open handle is dropped for the new one (a client
-// reconnects); when every connection holds a handle the new one is refused (closed
-// unserved). A listener is never polled in a busy loop on a connection it cannot take.
+// Connections are bounded: a frame longer than its op allows ends its connection at its
+// header, and one whose frame stops half received past the stall deadline is dropped
+// (time spent waiting for the peer to take replies does not count). At the cap, or out
+// of descriptors, the stalled go first, else the connection idle longest among those at
+// rest that hold no open handle is dropped for the new one (a client reconnects); when
+// none can go the new one is refused (closed unserved). A listener is never polled in a
+// busy loop on a connection it cannot take.
 #pragma once
 
 #include "ServerConnection.h"
 #include "UniqueFd.h"
+
+#include <keysim/server/ServerConfig.h>
 
 #include <chrono>
 #include <cstdint>
@@ -38,14 +43,16 @@ struct SessionHandler {
 
 class ConnectionLoop {
 public:
-    ConnectionLoop(SessionHandler handler, size_t connectionCap);
+    // Takes the config's connectionCap, stallDeadline and startThread.
+    ConnectionLoop(SessionHandler handler, const ServerConfig& config);
     ~ConnectionLoop();
     ConnectionLoop(const ConnectionLoop&) = delete;
     ConnectionLoop& operator=(const ConnectionLoop&) = delete;
 
     // Before Start: a listening socket (non-blocking) whose connections reach `device`.
     void Listen(int fd, int device, bool drive);
-    // Throws std::runtime_error when the loop cannot be set up.
+    // Throws std::runtime_error when the loop cannot be set up or its thread cannot start;
+    // the loop is then as before (Stop and the destructor have nothing to end).
     void Start();
     // Ends the loop thread, then every connection (each handle closed as a hang-up closes it).
     void Stop();
@@ -61,13 +68,15 @@ private:
     };
 
     void Run();
-    int WaitTimeout() const;
+    int WaitTimeout();
     void ResumeListeners();
     void Pause(size_t listener);
     void AcceptFrom(size_t listener);
     bool RefuseOne(int listenerFd);
     void Add(UniqueFd fd, const ListenerEntry& listener);
-    bool DropLongestIdle();
+    bool MakeRoom();
+    size_t EndStalled();
+    void NoteRefusal();
     void Serve(uint64_t id, uint32_t events);
     bool AnswerWholeFrames(ServerConnection& connection);
     void Arm(uint64_t id, ServerConnection& connection, uint32_t events);
@@ -75,6 +84,9 @@ private:
 
     SessionHandler handler_;
     size_t cap_;
+    std::chrono::milliseconds stallDeadline_;
+    ThreadStarter startThread_;
+    Clock::time_point nextStall_ = Clock::time_point::max();  // no connection stalls before
     UniqueFd epoll_;
     UniqueFd wakeRead_, wakeWrite_;
     UniqueFd spare_;  // a descriptor given up to refuse a connection when none is left

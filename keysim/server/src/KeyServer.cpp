@@ -133,6 +133,7 @@ struct KeyServer::Impl {
     std::unique_ptr<ConnectionLoop> loop;
     bool started = false;
     bool stopped = false;
+    bool listed = false;  // the devices list is this server's
 
     explicit Impl(ServerConfig c);
     void Start();
@@ -274,12 +275,13 @@ void KeyServer::Impl::Start()
         listeners.push_back(std::move(listener));
     }
     WriteDeviceList();
+    listed = true;
 
     SessionHandler handler{[this](HandleSession& session, uint8_t op, const std::vector<uint8_t>& payload) {
                                return Answer(session, op, payload);
                            },
                            [this](HandleSession& session) { Ended(session); }};
-    loop = std::make_unique<ConnectionLoop>(std::move(handler), config.connectionCap);
+    loop = std::make_unique<ConnectionLoop>(std::move(handler), config);
     for (const Listener& listener : listeners)
         loop->Listen(listener.fd.Get(), listener.device, listener.drive);
     loop->Start();
@@ -603,6 +605,8 @@ void KeyServer::Start()
         for (Listener& listener : impl_->listeners)
             ::unlink(listener.path.c_str());
         impl_->listeners.clear();
+        if (impl_->listed)
+            ::unlink(impl_->PathOf(wire::kDeviceListName).c_str());
         throw;
     }
 }

@@ -1,10 +1,10 @@
 #include <keysim/server/Options.h>
 
 #include <keysim/model/Hex.h>
+#include <keysim/model/InputFile.h>
 #include <keysim/model/StateFile.h>
 
 #include <charconv>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -48,10 +48,13 @@ std::pair<uint16_t, uint16_t> VendorProduct(const std::string& option, const std
 
 std::vector<uint8_t> ReadBinaryFile(const std::string& option, const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        Bad(option, "cannot read " + path);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+        text = ReadInputFile(path, "report descriptor file");
+    } catch (const std::runtime_error& e) {
+        Bad(option, e.what());
+    }
+    std::vector<uint8_t> bytes(text.begin(), text.end());
     if (bytes.empty())
         Bad(option, path + " is empty");
     return bytes;
@@ -95,6 +98,9 @@ Options:
   --order LIST          device order, e.g. d0,k0,k1: kN is key N, dN the N-th --device;
                         every device exactly once (default: keys, then extra devices)
   -h, --help            this text
+
+The files read (--scenario, --state, --device's FILE) are regular files of at most 16 MB;
+anything else (a FIFO, a device, a folder, a larger file) stops the start.
 
 K is a key's number (0-based). A device's index is its place in the device list
 (socket hid-<index>); it is the "device" of the trace and the <device> of the scenario.

@@ -1,8 +1,9 @@
 #include <keysim/server/Scenario.h>
+
+#include <keysim/model/InputFile.h>
 #include <keysim/server/ServerConfig.h>
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -138,14 +139,6 @@ Scenario ParseScenario(const std::string& text)
     return scenario;
 }
 
-Scenario LoadScenarioFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read the scenario file " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseScenario(text.str());
-}
+Scenario LoadScenarioFile(const std::string& path) { return ParseScenario(ReadInputFile(path, "scenario file")); }
 
 }  // namespace keysim

@@ -17,7 +17,8 @@ constexpr size_t kReceivePerCall = 4 * kReceiveChunk;
 
 }  // namespace
 
-ServerConnection::ServerConnection(UniqueFd fd, int device, bool drive) : fd_(std::move(fd)), lastActive_(Clock::now())
+ServerConnection::ServerConnection(UniqueFd fd, int device, bool drive)
+    : fd_(std::move(fd)), lastActive_(Clock::now()), lastProgress_(lastActive_)
 {
     session_.device = device;
     session_.drive = drive;
@@ -35,6 +36,7 @@ bool ServerConnection::Receive()
         if (n > 0) {
             input_.insert(input_.end(), chunk, chunk + n);
             taken += static_cast<size_t>(n);
+            lastProgress_ = Clock::now();
             if (static_cast<size_t>(n) < sizeof chunk)
                 return true;  // drained for now: the loop is told when more comes
             continue;
@@ -73,6 +75,7 @@ bool ServerConnection::Flush()
             ::send(fd_.Get(), output_.data() + sent_, output_.size() - sent_, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent_ += static_cast<size_t>(n);
+            lastProgress_ = Clock::now();  // a half frame behind unsent replies waits on us, not on the peer
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -80,6 +83,13 @@ bool ServerConnection::Flush()
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
     return true;
+}
+
+std::optional<ServerConnection::Clock::time_point> ServerConnection::StallDue(Clock::duration deadline) const
+{
+    if (consumed_ == input_.size() || HasPendingOutput() || peerClosed_)
+        return std::nullopt;
+    return lastProgress_ + deadline;
 }
 
 }  // namespace keysim

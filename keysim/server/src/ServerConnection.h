@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace keysim {
@@ -47,6 +48,10 @@ public:
     bool AtRest() const { return consumed_ == input_.size() && !HasPendingOutput(); }
     // The peer closed its side (an end of stream, not an error).
     bool PeerClosed() const { return peerClosed_; }
+    // When a connection that waits for the rest of a frame from its peer (part of one
+    // received, no reply waiting to be taken, the stream still open) has waited `deadline`
+    // since the peer last moved a byte either way; nothing when it waits for no frame.
+    std::optional<Clock::time_point> StallDue(Clock::duration deadline) const;
 
     // When it last sent a whole request (or connected): the longest idle is dropped first.
     Clock::time_point LastActive() const { return lastActive_; }
@@ -66,6 +71,7 @@ private:
     size_t sent_ = 0;
     bool peerClosed_ = false;
     Clock::time_point lastActive_;
+    Clock::time_point lastProgress_;  // the last byte received or sent
 };
 
 }  // namespace keysim

@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,19 +31,26 @@ std::string ProgramPath()
     return std::filesystem::path(std::string(self, n > 0 ? static_cast<size_t>(n) : 0)).parent_path() / "lumo-keysim";
 }
 
-// Runs lumo-keysim with the arguments; its stdout is a pipe.
+// Runs lumo-keysim with the arguments; its stdout and stderr are pipes.
 class Program {
 public:
     explicit Program(std::vector<std::string> arguments)
     {
         int out[2];
+        int err[2];
         if (::pipe(out) != 0)
             return;
+        if (::pipe(err) != 0) {
+            ::close(out[0]);
+            ::close(out[1]);
+            return;
+        }
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
+            ::dup2(err[1], 2);
+            for (int fd : {out[0], out[1], err[0], err[1]})
+                ::close(fd);
             const std::string program = ProgramPath();
             std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (auto& a : arguments)
@@ -50,7 +60,9 @@ public:
             ::_exit(127);
         }
         ::close(out[1]);
+        ::close(err[1]);
         output_ = ::fdopen(out[0], "r");
+        errors_ = ::fdopen(err[0], "r");
     }
     ~Program()
     {
@@ -60,6 +72,8 @@ public:
         }
         if (output_)
             std::fclose(output_);
+        if (errors_)
+            std::fclose(errors_);
     }
     std::string ReadLine()
     {
@@ -83,11 +97,38 @@ public:
         waited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // Its exit status, or -1 when it has not ended within `bound` (it is killed then).
+    int WaitAtMost(std::chrono::milliseconds bound)
+    {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= until) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, nullptr, 0);
+                waited_ = true;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // What it wrote to standard error, once it has ended.
+    std::string Errors()
+    {
+        std::string text;
+        char chunk[4096];
+        for (size_t n; errors_ && (n = std::fread(chunk, 1, sizeof chunk, errors_)) > 0;)
+            text.append(chunk, n);
+        return text;
+    }
 
 private:
     pid_t pid_ = -1;
     bool waited_ = false;
     FILE* output_ = nullptr;
+    FILE* errors_ = nullptr;
 };
 
 TEST(Program, ServesUntilSigtermAndSavesState)
@@ -140,6 +181,39 @@ TEST(Program, AStateThatCannotBeSavedIsAFailedExit)
     ASSERT_EQ(program.ReadLine(), "ready\n");
     EXPECT_NE(program.Terminate(), 0);
     EXPECT_FALSE(std::filesystem::exists(folder.File("sim") + "/hid-0"));  // stopped all the same
+}
+
+// The files it reads as it starts are regular files of bounded size: a FIFO, a device,
+// a folder or a file over the bound stops the start at once with a message naming it.
+TEST(Program, AnInputFileThatIsNoBoundedRegularFileStopsTheStart)
+{
+    TempFolder folder;
+    const std::string fifo = folder.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string subfolder = folder.File("folder");
+    std::filesystem::create_directory(subfolder);
+    const std::string huge = folder.File("huge");
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, (16u << 20) + 1);  // sparse: one byte over the bound
+    const struct {
+        std::string file;
+        const char* why;
+    } files[] = {{fifo, "not a regular file"},
+                 {"/dev/zero", "not a regular file"},
+                 {"/dev/urandom", "not a regular file"},
+                 {subfolder, "not a regular file"},
+                 {huge, "larger than 16 MB"}};
+    const std::vector<std::pair<std::string, std::string>> options = {
+        {"--scenario", ""}, {"--state", ""}, {"--device", "2020:8762:"}};
+    for (const auto& [option, prefix] : options)
+        for (const auto& c : files) {
+            Program program({"--dir", folder.File("sim"), option, prefix + c.file});
+            EXPECT_EQ(program.WaitAtMost(std::chrono::seconds(5)), 2) << option << " " << c.file;
+            const std::string errors = program.Errors();
+            EXPECT_NE(errors.find(option + ": "), std::string::npos) << errors;
+            EXPECT_NE(errors.find(c.file + ": " + c.why), std::string::npos) << errors;
+            EXPECT_EQ(program.ReadLine(), "") << option << " " << c.file << " was served";
+        }
 }
 
 TEST(Program, BadOptionExitsWithAMessage)

@@ -2,6 +2,7 @@
 
 #include <keysim/model/KeyState.h>
 #include <keysim/server/KeyServer.h>
+#include <keysim/server/ScopedSimulator.h>
 #include <keysim/server/Trace.h>
 #include <keysim/server/TraceReader.h>
 #include <keysim/testing/ByteText.h>
@@ -13,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include <sys/resource.h>
@@ -26,6 +29,7 @@ namespace keysim::test {
 namespace {
 
 using keysim::testing::Concat;
+using keysim::testing::Slice;
 using keysim::testing::TempFolder;
 
 namespace wire = simwire;
@@ -669,6 +673,154 @@ TEST_F(ServerTest, RepliesWaitForTheirPeerAndStillGoAfterItStopsSending)
     sender.join();
     EXPECT_TRUE(busy->ClosedByServer());
     EXPECT_EQ(Filter(Trace(), "get_feature").size(), kRequests + 1u);
+}
+
+// A header announcing more than its op carries ends the connection at once (its handle
+// closed in the trace), before any of the payload is taken; the longest legal frame of each
+// op is still answered.
+TEST_F(ServerTest, AFrameLongerThanItsOpCarriesEndsItsConnectionAtItsHeader)
+{
+    Serve(Config());
+    const struct {
+        uint8_t op;
+        uint32_t length;
+        bool opened;  // sent on an open handle
+    } tooLong[] = {
+        {static_cast<uint8_t>(wire::Op::Open), 13, false},
+        {static_cast<uint8_t>(wire::Op::Open), wire::kMaxPayload, false},
+        {static_cast<uint8_t>(wire::Op::Close), 1, true},
+        {static_cast<uint8_t>(wire::Op::SetFeature), 65536, true},
+        {static_cast<uint8_t>(wire::Op::GetFeature), wire::kMaxPayload, true},
+        {static_cast<uint8_t>(wire::Op::Scsi), wire::kMaxPayload + 1, true},
+        {0, 1, true},
+        {2, 12, false},
+    };
+    size_t opens = 0;
+    for (const auto& c : tooLong) {
+        auto client = c.opened ? OpenKey(0, kPid + static_cast<uint32_t>(opens++))
+                               : std::make_unique<WireClient>(server_->DevicePath(0));
+        ASSERT_TRUE(client->SendRaw(Concat({{c.op}, Le32(c.length)})));
+        EXPECT_TRUE(client->ClosedByServer(std::chrono::seconds(2))) << int{c.op} << " of " << c.length;
+    }
+    EXPECT_EQ(Filter(Trace(), "close").size(), opens);
+
+    auto client = OpenKey();
+    std::vector<uint8_t> longest(65535, 0);
+    longest[0] = 2;
+    EXPECT_EQ(client->SetFeature(longest)->error, 0u);
+    EXPECT_EQ(client->GetFeature(65535)->error, 0u);
+}
+
+// A frame that stops half received is dropped once it has stalled past the deadline (its
+// open closed in the trace); one still coming, however slowly, is answered, and so is every
+// request of a peer that takes its replies long after the deadline.
+TEST_F(ServerTest, AFrameStalledPastTheDeadlineIsDroppedOneStillComingIsNot)
+{
+    ServerConfig config = Config();
+    config.stallDeadline = std::chrono::milliseconds(300);
+    config.scenario = ParseScenario("0 report_length 65535\n");
+    Serve(std::move(config));
+    const std::vector<uint8_t> frame =
+        wire::RequestFrame(static_cast<uint8_t>(wire::Op::SetFeature), Request({0x02, 0x53}));
+
+    auto stalled = OpenKey(0, 1);
+    ASSERT_TRUE(stalled->SendRaw(Slice(frame, 0, 20)));
+    WireClient halfHeader(server_->DevicePath(0));
+    ASSERT_TRUE(halfHeader.SendRaw({static_cast<uint8_t>(wire::Op::Open), 12}));
+
+    auto slowReader = OpenKey(0, 2);
+    constexpr int kRequests = 40;  // 2.6 MB of answers: far more than a socket holds
+    std::thread sender([&slowReader] {
+        std::vector<uint8_t> buffer(65535, 0);
+        buffer[0] = 1;
+        for (int i = 0; i < kRequests; ++i)
+            ASSERT_TRUE(slowReader->SendFrame(static_cast<uint8_t>(wire::Op::GetFeature), buffer));
+    });
+
+    auto trickling = OpenKey(0, 3);
+    for (size_t at = 0; at < frame.size(); at += 16) {  // 1.7 s for the whole frame
+        ASSERT_TRUE(trickling->SendRaw(Slice(frame, at, std::min<size_t>(16, frame.size() - at))));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const auto answered = trickling->ReadReply();
+    ASSERT_TRUE(answered.has_value()) << "a frame still coming was dropped";
+    EXPECT_EQ(answered->error, 0u);
+
+    EXPECT_TRUE(stalled->ClosedByServer(std::chrono::milliseconds(100)));
+    EXPECT_TRUE(halfHeader.ClosedByServer(std::chrono::milliseconds(100)));
+    for (int i = 0; i < kRequests; ++i) {
+        const auto reply = slowReader->ReadReply();
+        ASSERT_TRUE(reply.has_value()) << "reply " << i;
+        EXPECT_EQ(reply->payload.size(), 65535u);
+    }
+    sender.join();
+    const auto closes = Filter(Trace(), "close");
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].pid, 1u);
+}
+
+// At the cap, connections with half a frame are kept while they may still come, and the
+// refusal says that is what holds the server (not open handles); once stalled past the
+// deadline they go and another client gets its answer.
+TEST_F(ServerTest, AtTheCapHalfFramesAreNamedInTheRefusalAndGoOnceStalled)
+{
+    ServerConfig config = Config();
+    config.connectionCap = 3;
+    config.stallDeadline = std::chrono::milliseconds(500);
+    Serve(std::move(config));
+    auto holder = OpenKey(0, 1);
+    std::vector<std::unique_ptr<WireClient>> halfFrames;
+    for (int i = 0; i < 2; ++i) {
+        halfFrames.push_back(std::make_unique<WireClient>(server_->DevicePath(0)));
+        ASSERT_TRUE(halfFrames.back()->SendRaw({static_cast<uint8_t>(wire::Op::Open), 12, 0, 0, 0, 1}));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the half frames have arrived
+    ::testing::internal::CaptureStderr();
+    WireClient refused(server_->DevicePath(0));
+    const bool servedAtTheCap = refused.Open(2).has_value();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(servedAtTheCap);
+    EXPECT_NE(said.find("1 hold an open handle, 2 have half a frame or unsent replies"), std::string::npos) << said;
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    auto other = OpenKey(0, 3);
+    const auto answer = other->GetFeature(256);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->error, 0u);
+    EXPECT_EQ(holder->GetFeature(256)->error, 0u);
+    for (auto& halfFrame : halfFrames)
+        EXPECT_TRUE(halfFrame->ClosedByServer(std::chrono::milliseconds(100)));
+}
+
+// A loop thread the system cannot start fails the start with a message: nothing is left
+// served, and neither the server nor a ScopedSimulator aborts as it goes.
+TEST_F(ServerTest, ALoopThreadThatCannotStartFailsTheStart)
+{
+    ServerConfig config = Config();
+    config.startThread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    const std::string folder = folder_.Path();
+    EXPECT_EXIT(
+        {
+            int failures = 0;
+            try {
+                KeyServer server(config);
+                server.Start();
+            } catch (const std::runtime_error& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                ++failures;
+            }
+            try {
+                ScopedSimulator simulator(config);
+            } catch (const std::runtime_error&) {
+                ++failures;
+            }
+            const bool left =
+                std::filesystem::exists(folder + "/hid-0") || std::filesystem::exists(folder + "/devices");
+            std::exit(failures == 2 && !left ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "cannot start the loop thread: Resource temporarily unavailable");
 }
 
 // Out of descriptors the server neither spins nor stops: it drops an idle connection

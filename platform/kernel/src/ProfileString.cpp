@@ -9,7 +9,7 @@
 // and a NUL; the result is the count of characters copied. A null key name lists the
 // section's keys, a null section name the file's sections: each name NUL-terminated,
 // the list ended by one more NUL (cut to the buffer with the two final NULs kept).
-#include "RegularFile.h"
+#include <platform/RegularFile.h>
 
 #include <platform/device.h>
 #include <platform/kernel.h>

@@ -1,7 +1,7 @@
 // The real system calls behind the SysCalls seam.
 #include <platform/syscalls.h>
 
-#include "RegularFile.h"
+#include <platform/RegularFile.h>
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -32,7 +32,7 @@ bool ReadReply(int fd, uint32_t& error, std::vector<uint8_t>& payload);
 
 // The first request frame of `bytes` (what a connection has received so far, unread frames
 // first): Whole with its op, payload and size in bytes; Partial while more bytes must come;
-// Broken when its length is above kMaxPayload.
+// Broken as soon as its header announces more than its op carries (MaxRequestPayload).
 enum class FrameScan { Whole, Partial, Broken };
 FrameScan ScanRequest(std::span<const uint8_t> bytes, uint8_t& op, std::vector<uint8_t>& payload, size_t& frameSize);
 

@@ -12,7 +12,9 @@
 // A connection that ends without Close closes its handle (traced as a Close is): a process
 // that is killed still lets go of its key. The simulator may end a connection that holds no
 // handle at any time (one idle too long while it is short of connections); a client sees that
-// as the end of the stream at its next request.
+// as the end of the stream at its next request. It ends any connection whose request header
+// announces more than its op carries (MaxRequestPayload), or whose request stops half sent
+// for seconds while nothing waits on the simulator's side.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +50,23 @@ enum class Op : uint8_t {
 
 // Largest payload either side accepts; anything longer is a broken peer.
 inline constexpr uint32_t kMaxPayload = 1u << 20;
+// The longest feature report a device can have: FeatureReportByteLength is 16-bit.
+inline constexpr uint32_t kMaxFeatureReport = 65535;
+
+// The longest payload a request of `op` carries: Open its three fields, Close none, a feature
+// report at most kMaxFeatureReport bytes, a SCSI request kMaxPayload; an op that is none of
+// these none. The simulator takes a longer length in a request's header for a broken peer.
+constexpr uint32_t MaxRequestPayload(uint8_t op)
+{
+    switch (static_cast<Op>(op)) {
+    case Op::Open: return 12;
+    case Op::Close: return 0;
+    case Op::SetFeature:
+    case Op::GetFeature: return kMaxFeatureReport;
+    case Op::Scsi: return kMaxPayload;
+    }
+    return 0;
+}
 
 inline constexpr size_t kRequestHeaderSize = 5;  // u8 op, u32 length
 inline constexpr size_t kReplyHeaderSize = 8;    // u32 error, u32 length

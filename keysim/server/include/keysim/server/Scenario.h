@@ -65,6 +65,7 @@ struct Scenario {
 
 // Throws std::runtime_error naming the line on a malformed rule.
 Scenario ParseScenario(const std::string& text);
+// Reads FILE by the rule of <keysim/model/InputFile.h>; throws std::runtime_error naming it.
 Scenario LoadScenarioFile(const std::string& path);
 
 }  // namespace keysim

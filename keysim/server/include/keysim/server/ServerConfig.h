@@ -7,10 +7,13 @@
 #include <platform/HidDescriptor.h>
 #include <protocol/LumoProtocol.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace keysim {
@@ -24,6 +27,13 @@ inline constexpr uint16_t kKeyVendorId = protocol::kAcceptedDeviceIds[0].vendor;
 inline constexpr uint16_t kKeyProductId = protocol::kAcceptedDeviceIds[0].product;
 inline constexpr uint16_t kDeviceVersion = 0x0100;
 inline constexpr size_t kDefaultConnectionCap = 512;
+// As long as the platform's client gives one exchange: a client whose frame stops half
+// sent for longer has given up on it.
+inline constexpr std::chrono::milliseconds kDefaultStallDeadline{5000};
+
+// Starts the server's loop thread running the function given. Throws std::system_error
+// when the system has no thread to give (as the std::thread constructor does).
+using ThreadStarter = std::function<std::thread(std::function<void()>)>;
 
 // One served HID device. Its place in ServerConfig::devices is its device index:
 // socket hid-<index>, "device" in the trace, <device> in the scenario.
@@ -47,9 +57,15 @@ struct ServerConfig {
     std::string tracePath;  // empty: no trace
     std::string statePath;  // empty: state is not saved
     // Connections served at once. A new one beyond them (or when no descriptor is left)
-    // makes room by dropping the connection idle longest that holds no open handle; when
-    // every connection holds one, the new one is refused.
+    // makes room by dropping the connections stalled mid-frame past the deadline, else the
+    // one idle longest that holds no open handle; when none can go (each holds a handle,
+    // has half a frame still coming or replies not yet taken) the new one is refused.
     size_t connectionCap = kDefaultConnectionCap;
+    // A connection whose request frame stops half received for this long is dropped (its
+    // handle closed). Time spent waiting for the peer to take replies does not count.
+    std::chrono::milliseconds stallDeadline = kDefaultStallDeadline;
+    // Empty: a std::thread. Tests give one that fails.
+    ThreadStarter startThread;
 };
 
 // `keys` keys with their default state, as devices 0..keys-1, in `directory`.

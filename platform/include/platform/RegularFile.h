@@ -1,4 +1,8 @@
-#include "RegularFile.h"
+// Reading a whole regular file of bounded size, safely for any path: the open does
+// not wait (a FIFO with no writer would hold it for ever), anything but a regular
+// file is refused, and no more than the limit is read (/dev/zero never ends).
+// Header-only, so that the key simulator reads its own files by the same rule.
+#pragma once
 
 #include <platform/UniqueHandle.h>
 
@@ -7,10 +11,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <string>
 
 namespace platform::detail {
 
-bool ReadRegularFile(const std::string& path, size_t maxSize, std::string& contents)
+// False with errno set: ENOENT and the like from the open, EINVAL for a FIFO, device
+// or folder, EFBIG for a file longer than maxSize.
+inline bool ReadRegularFile(const std::string& path, size_t maxSize, std::string& contents)
 {
     platform::UniqueHandle<platform::FileDescriptorTraits> fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid())
