@@ -1,6 +1,6 @@
 // The searches by register answer: every candidate from the start index on is
 // written and read back until one answers as asked.
-#include "src/RegisterCommands.h"
+#include "src/KeyRegisterCommands.h"
 
 #include "core/Discovery.h"
 

@@ -1,4 +1,4 @@
-#include "src/RegisterCommands.h"
+#include "src/KeyRegisterCommands.h"
 
 #include "core/CommandExchange.h"
 #include "core/DeviceHandle.h"

@@ -3,7 +3,7 @@
 
 #include "core/KeyPath.h"
 #include "core/KeySemaphore.h"
-#include "src/RegisterCommands.h"
+#include "src/KeyRegisterCommands.h"
 
 namespace keylib {
 namespace {

@@ -1,5 +1,5 @@
 // The services of the downloaded key program: running a function by name, its
-// variables, its API parameter block and its function number.
+// variables and its API parameter block.
 #include <keylib/Lumo.h>
 
 #include "core/KeySemaphore.h"
@@ -105,19 +105,6 @@ ResultCode Lumo::GetApiParam(std::vector<uint8_t>& OutBuf, const std::string& In
                 return code;
         }
     });
-}
-
-ResultCode Lumo::GetFuncVer(int16_t& Version, const std::string& InPath)
-{
-    ProgramBuffer answer{};
-    bool answered = false;
-    const ResultCode code = UnderKeySemaphore([&] { return GetFuncVerRaw(InPath, answer, answered); });
-    Version = answer[1];  // 0 after a failed exchange
-    if (!answered)
-        return code;  // -92, -93 or -94 of the exchange itself
-    // The status word is not used: status byte 0 alone, minus 256 when not 0
-    // (0x01 gives -255, 0xFF gives -1).
-    return answer[0] == 0 ? result::Success : static_cast<ResultCode>(answer[0] - 256);
 }
 
 }  // namespace keylib

@@ -1,5 +1,5 @@
-// Download key, verification code, BIN download with its model check, and the
-// search for the key that accepts a verification code.
+// Download key, verification code, function number, BIN download with its model
+// check, and the search for the key that accepts a verification code.
 #include "DeviceHandle.h"
 #include "EntryPoints.h"
 #include <keyclient/KeyHold.h>
@@ -62,6 +62,22 @@ int Lumo::OpenKey(const char* VerfCode, const KeyPathBuffer& keyPath)
 
 int Lumo::CloseKey(const KeyPathBuffer& keyPath) { return SendCommandNoData(cmd::CloseKey, nullptr, 0, keyPath); }
 
+int Lumo::GetFuncVer(int16_t& Version, const KeyPathBuffer& keyPath)
+{
+    CommandBuffer answer{};
+    const int code = RawCommand(cmd::GetFuncVer, 1, answer, 2, keyPath);
+    if (code != kOk)
+        return code;
+    Version = answer[1];
+    return answer[0] == 0 ? kOk : answer[0] - 256;
+}
+
+bool Lumo::FuncVerIs255(const KeyPathBuffer& keyPath)
+{
+    int16_t version = 0;
+    return GetFuncVer(version, keyPath) == kOk && version == 255;
+}
+
 int Lumo::DownLoadData(bool bIsEnc, const uint8_t* Buf, int BufLen, const KeyPathBuffer& keyPath)
 {
     if (BufLen > 0 && !Buf)
@@ -88,12 +104,6 @@ int Lumo::DownLoadData(bool bIsEnc, const uint8_t* Buf, int BufLen, const KeyPat
             return result;
     }
     return kOk;
-}
-
-int Lumo::SetBinLength(uint16_t binLength, const KeyPathBuffer& keyPath)
-{
-    const uint8_t length[3] = {static_cast<uint8_t>(binLength & 0xFF), static_cast<uint8_t>(binLength >> 8), 0};
-    return SendCommand(cmd::SetBinLength, length, sizeof length, nullptr, 0, keyPath);
 }
 
 int Lumo::CheckBinSizeForModel(uint32_t binSize, const KeyPathBuffer& keyPath)

@@ -1,5 +1,5 @@
-// The download key, the verification code, the search by verification code and
-// the BIN download.
+// The download key, the verification code, the search by verification code, the
+// BIN download and the function number.
 #include <keylib/Lumo.h>
 
 #include "core/HexText.h"
@@ -97,6 +97,19 @@ ResultCode Lumo::OpenKey(const std::string& VerfCode, const std::string& InPath)
     if (TooLongForKeyField(platform::ansi::ToAnsi(VerfCode)))
         return result::KeyTextTooLong;  // nothing sent
     return UnderKeySemaphore([&] { return OpenKeyRaw(InPath, VerfCode); });
+}
+
+ResultCode Lumo::GetFuncVer(int16_t& Version, const std::string& InPath)
+{
+    ProgramBuffer answer{};
+    bool answered = false;
+    const ResultCode code = UnderKeySemaphore([&] { return GetFuncVerRaw(InPath, answer, answered); });
+    Version = answer[1];  // 0 after a failed exchange
+    if (!answered)
+        return code;  // -92, -93 or -94 of the exchange itself
+    // The status word is not used: status byte 0 alone, minus 256 when not 0
+    // (0x01 gives -255, 0xFF gives -1).
+    return answer[0] == 0 ? result::Success : static_cast<ResultCode>(answer[0] - 256);
 }
 
 }  // namespace keylib

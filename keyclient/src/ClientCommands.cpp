@@ -1,4 +1,6 @@
-// The key's memory areas, written in pages of command 0x9D.
+// What only the dialog programs send: the download code (0x7D), the BIN length
+// (0x97), the model text (0xF2) and the key's memory areas, written in pages of
+// command 0x9D. 0x94 and 0x99 go through the generic sender.
 #include <keyclient/Lumo.h>
 #include <protocol/LumoProtocol.h>
 
@@ -55,6 +57,27 @@ int Lumo::WriteArea(int KeyArea, const uint8_t* data, size_t dataSize, const Key
         if (atDataEnd)
             return kAreaDataExhausted;  // the key would take more than the data holds
     }
+}
+
+int Lumo::GetDownloadCode(CodeText& downloadCode, const KeyPathBuffer& keyPath)
+{
+    uint8_t code[8] = {};
+    const int result = SendCommandNoData(cmd::GetDownloadCode, code, sizeof code, keyPath);
+    std::memset(downloadCode, 0, kCodeTextSize);
+    BytesToHex(code, sizeof code, downloadCode, kCodeTextSize);
+    return result;
+}
+
+int Lumo::GetCosInfo(CosInfoBuffer& cosInfo, const KeyPathBuffer& keyPath)
+{
+    return SendCommandNoData(cmd::GetCosInfo, reinterpret_cast<uint8_t*>(cosInfo), static_cast<int>(kCosInfoSize),
+                             keyPath);
+}
+
+int Lumo::SetBinLength(uint16_t binLength, const KeyPathBuffer& keyPath)
+{
+    const uint8_t length[3] = {static_cast<uint8_t>(binLength & 0xFF), static_cast<uint8_t>(binLength >> 8), 0};
+    return SendCommand(cmd::SetBinLength, length, sizeof length, nullptr, 0, keyPath);
 }
 
 }  // namespace keyclient
