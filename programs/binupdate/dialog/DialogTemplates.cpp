@@ -2,9 +2,7 @@
 
 #include "Resource.h"
 
-#include <platform/ui/AboutDialogPattern.h>
-#include <platform/ui/Dialog.h>
-#include <platform/ui/Resources.h>
+#include <platform/ui/AboutBox.h>
 
 namespace binupdate::dialog {
 
@@ -13,6 +11,14 @@ using platform::ui::DialogTemplate;
 using platform::ui::ES_AUTOHSCROLL;
 using platform::ui::IDC_STATIC;
 using platform::ui::WS_BORDER;
+
+namespace {
+
+// The About box's caption and version line, and string 101, its item on the system menu.
+constexpr platform::ui::AboutBoxTexts kAboutTexts{"关于 LumoRemoteAuthTool", "LumoRemoteAuthTool 1.0 版",
+                                                  "关于 LumoRemoteAuthTool(&A)..."};
+
+}  // namespace
 
 const DialogTemplate& MainDialogTemplate()
 {
@@ -41,27 +47,10 @@ const DialogTemplate& MainDialogTemplate()
 
 const DialogTemplate& AboutDialogTemplate()
 {
-    static const DialogTemplate dialog{
-        platform::ui::IDD_ABOUTBOX,
-        "关于 LumoRemoteAuthTool",
-        "宋体",
-        9,
-        235,
-        55,
-        false,
-        true,
-        false,
-        {
-            {IDC_STATIC, ControlKind::Icon, "", 11, 17, 21, 20, 0, platform::ui::IDR_MAINFRAME},
-            {IDC_STATIC, ControlKind::Label, "LumoRemoteAuthTool 1.0 版", 40, 10, 119, 8},
-            {platform::ui::IDOK_BUTTON, ControlKind::DefPushButton, "确定", 178, 7, 50, 16},
-        }};
+    static const DialogTemplate dialog = platform::ui::AboutBoxTemplate(kAboutTexts, platform::ui::WideAboutBox(16));
     return dialog;
 }
 
-void RegisterProgramStrings()
-{
-    platform::ui::RegisterStrings({{platform::ui::IDS_ABOUTBOX, "关于 LumoRemoteAuthTool(&A)..."}});
-}
+void RegisterProgramStrings() { platform::ui::RegisterAboutBoxStrings(kAboutTexts); }
 
 }  // namespace binupdate::dialog

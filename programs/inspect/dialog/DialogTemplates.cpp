@@ -2,9 +2,7 @@
 
 #include "Resource.h"
 
-#include <platform/ui/AboutDialogPattern.h>
-#include <platform/ui/Dialog.h>
-#include <platform/ui/Resources.h>
+#include <platform/ui/AboutBox.h>
 
 namespace inspect::dialog {
 
@@ -17,6 +15,9 @@ namespace {
 // Every edit shows an answer: single line, read-only, scrolling horizontally (still a
 // tab stop, so its text can be selected and copied).
 constexpr DWORD kAnswerEdit = platform::ui::ES_READONLY | platform::ui::ES_AUTOHSCROLL;
+
+// The About box's caption and version line, and string 101, its item on the system menu.
+constexpr platform::ui::AboutBoxTexts kAboutTexts{"关于 TEST", "TEST 1.0 版", "关于 TEST(&A)..."};
 
 }  // namespace
 
@@ -57,24 +58,10 @@ const DialogTemplate& MainDialogTemplate()
 
 const DialogTemplate& AboutDialogTemplate()
 {
-    static const DialogTemplate dialog{
-        platform::ui::IDD_ABOUTBOX,
-        "关于 TEST",
-        "宋体",
-        9,
-        235,
-        55,
-        false,
-        true,
-        false,
-        {
-            {IDC_STATIC, ControlKind::Icon, "", 11, 17, 21, 20, 0, platform::ui::IDR_MAINFRAME},
-            {IDC_STATIC, ControlKind::Label, "TEST 1.0 版", 40, 10, 119, 8},
-            {platform::ui::IDOK_BUTTON, ControlKind::DefPushButton, "确定", 178, 7, 50, 14},
-        }};
+    static const DialogTemplate dialog = platform::ui::AboutBoxTemplate(kAboutTexts, platform::ui::WideAboutBox(14));
     return dialog;
 }
 
-void RegisterProgramStrings() { platform::ui::RegisterStrings({{platform::ui::IDS_ABOUTBOX, "关于 TEST(&A)..."}}); }
+void RegisterProgramStrings() { platform::ui::RegisterAboutBoxStrings(kAboutTexts); }
 
 }  // namespace inspect::dialog

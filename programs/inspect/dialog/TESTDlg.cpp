@@ -11,6 +11,9 @@
 #include <platform/ui/MessageBox.h>
 #include <platform/ui/Resources.h>
 
+#include <optional>
+#include <string>
+
 namespace inspect::dialog {
 
 using namespace platform::ui;
@@ -81,21 +84,20 @@ void CTESTDlg::OnCtlColor(CtlColor& color, int controlId)
 void CTESTDlg::OnCheckKey()
 {
     // The key found at start; it is not searched again.
-    int32_t id1 = 0;
-    int32_t id2 = 0;
-    if (g_lumo.GetID(id1, id2, m_szKeyPath) != keyclient::kOk) {
+    const std::optional<std::string> id = QueryId(g_lumo, m_szKeyPath);
+    if (!id) {
         AfxMessageBox(kIdFailedMessage, MB_OK);
         return;
     }
-    m_strId = IdText(id1, id2);
+    m_strId = *id;
 
-    int16_t version = 0;
-    if (g_lumo.NT_GetIDVersion(version, m_szKeyPath) != keyclient::kOk) {
+    const std::optional<int16_t> version = QueryVersion(g_lumo, m_szKeyPath);
+    if (!version) {
         // Stops before the exchange: the new ID text waits in m_strId for the next full check.
         AfxMessageBox(kVersionFailedMessage, MB_ICONERROR);
         return;
     }
-    m_nVersion = version;
+    m_nVersion = *version;
 
     g_bKeyStateOk = QueryFuncVer(g_lumo, m_szKeyPath, m_nFuncVer);
     m_strStatus = g_bKeyStateOk ? kKeyStateOk : kNotALumoKey;

@@ -21,6 +21,23 @@ std::string CosText(const keyclient::CosInfoBuffer& cosInfo)
     return platform::ansi::FromAnsi(std::string_view(cosInfo, ::strnlen(cosInfo, sizeof cosInfo)));
 }
 
+std::optional<std::string> QueryId(keyclient::Lumo& lumo, const keyclient::KeyPathBuffer& keyPath)
+{
+    int32_t id1 = 0;
+    int32_t id2 = 0;
+    if (lumo.GetID(id1, id2, keyPath) != keyclient::kOk)
+        return std::nullopt;
+    return IdText(id1, id2);
+}
+
+std::optional<int16_t> QueryVersion(keyclient::Lumo& lumo, const keyclient::KeyPathBuffer& keyPath)
+{
+    int16_t version = 0;
+    if (lumo.NT_GetIDVersion(version, keyPath) != keyclient::kOk)
+        return std::nullopt;
+    return version;
+}
+
 bool QueryFuncVer(keyclient::Lumo& lumo, const keyclient::KeyPathBuffer& keyPath, int32_t& funcVer)
 {
     // The client leaves the number as it was when the exchange fails.

@@ -2,9 +2,7 @@
 
 #include "Resource.h"
 
-#include <platform/ui/AboutDialogPattern.h>
-#include <platform/ui/Dialog.h>
-#include <platform/ui/Resources.h>
+#include <platform/ui/AboutBox.h>
 
 namespace update::dialog {
 
@@ -12,6 +10,14 @@ using platform::ui::ControlKind;
 using platform::ui::DialogTemplate;
 using platform::ui::ES_AUTOHSCROLL;
 using platform::ui::IDC_STATIC;
+
+namespace {
+
+// The About box's caption and version line, and string 101, its item on the system menu.
+constexpr platform::ui::AboutBoxTexts kAboutTexts{"关于 UpateLumoData", "UpateLumoData，1.0 版",
+                                                  "关于 UpateLumoData(&A)..."};
+
+}  // namespace
 
 const DialogTemplate& MainDialogTemplate()
 {
@@ -41,27 +47,10 @@ const DialogTemplate& MainDialogTemplate()
 
 const DialogTemplate& AboutDialogTemplate()
 {
-    static const DialogTemplate dialog{
-        platform::ui::IDD_ABOUTBOX,
-        "关于 UpateLumoData",
-        "MS Shell Dlg",
-        9,
-        170,
-        62,
-        false,
-        true,
-        false,
-        {
-            {IDC_STATIC, ControlKind::Icon, "", 14, 14, 21, 20, 0, platform::ui::IDR_MAINFRAME},
-            {IDC_STATIC, ControlKind::Label, "UpateLumoData，1.0 版", 42, 14, 114, 8},
-            {platform::ui::IDOK_BUTTON, ControlKind::DefPushButton, "确定", 113, 41, 50, 14},
-        }};
+    static const DialogTemplate dialog = platform::ui::AboutBoxTemplate(kAboutTexts, platform::ui::kSquareAboutBox);
     return dialog;
 }
 
-void RegisterProgramStrings()
-{
-    platform::ui::RegisterStrings({{platform::ui::IDS_ABOUTBOX, "关于 UpateLumoData(&A)..."}});
-}
+void RegisterProgramStrings() { platform::ui::RegisterAboutBoxStrings(kAboutTexts); }
 
 }  // namespace update::dialog

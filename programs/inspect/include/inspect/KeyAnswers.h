@@ -1,11 +1,14 @@
-// The texts the inspection program shows for a key's answers: the two IDs, the
-// key state, and the download code, chip ID and model text, each read from the
-// key or replaced by the text that says the key does not answer it.
+// The inspection program's six queries and the texts it shows for the key's answers:
+// the two IDs and the version (a failure stops the check with its message), the
+// function number with the key state, and the download code, chip ID and model
+// text, each read from the key or replaced by the text that says the key does not
+// answer it.
 #pragma once
 
 #include <keyclient/Lumo.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace inspect {
@@ -26,6 +29,12 @@ std::string IdText(int32_t id1, int32_t id2);
 // is none, from the ANSI code page.
 std::string CosText(const keyclient::CosInfoBuffer& cosInfo);
 
+// The ID query: the two IDs as IdText, none when the key does not answer it (the
+// check then stops with kIdFailedMessage).
+std::optional<std::string> QueryId(keyclient::Lumo& lumo, const keyclient::KeyPathBuffer& keyPath);
+// The version query: the ID version, none when the key does not answer it (the check
+// then stops with kVersionFailedMessage).
+std::optional<int16_t> QueryVersion(keyclient::Lumo& lumo, const keyclient::KeyPathBuffer& keyPath);
 // The function-number query: true when the key answers as a Lumo key (status 0).
 // funcVer takes the function number whenever the exchange itself succeeded.
 bool QueryFuncVer(keyclient::Lumo& lumo, const keyclient::KeyPathBuffer& keyPath, int32_t& funcVer);

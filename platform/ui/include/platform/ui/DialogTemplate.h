@@ -37,6 +37,7 @@ struct ControlTemplate {
     int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
     DWORD style = 0;                   // ES_*, SS_*, WS_DISABLED; edits and buttons are tab stops
     int iconId = 0;                    // for ControlKind::Icon
+    bool operator==(const ControlTemplate&) const = default;
 };
 
 struct DialogTemplate {
