@@ -31,8 +31,9 @@ TEST(HostileKey, TheStartFindsTheKeyAndEveryAnswerTextSaysItDoesNotAnswer)
         }
         ASSERT_EQ(attached, AttachedKeys::One);
         EXPECT_EQ(QueryId(lumo, keyPath), std::nullopt);
-        if (std::string(fault) != "0 short 1 count *\n")  // a 1-byte answer still holds the 1-byte version
+        if (std::string(fault) != "0 short 1 count *\n") {  // a 1-byte answer still holds the 1-byte version
             EXPECT_EQ(QueryVersion(lumo, keyPath), std::nullopt);
+        }
         int32_t funcVer = 0;
         EXPECT_FALSE(QueryFuncVer(lumo, keyPath, funcVer));
         EXPECT_EQ(QueryDownloadCode(lumo, keyPath), kNoDownloadCode);
