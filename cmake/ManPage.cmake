@@ -4,7 +4,7 @@
 #         [-DPROGRAM=<built program> | -DDESCRIPTION_FILE=<text file>] -P ManPage.cmake
 #
 # The page's description is what PROGRAM prints for --help (it must end with 0),
-# else the text of DESCRIPTION_FILE. gzip -9n leaves out the name and time, so the
+# else the text of DESCRIPTION_FILE (filled). gzip -9n leaves out the name and time, so the
 # page is the same from every build.
 foreach(required NAME SUMMARY VERSION OUTPUT)
   if(NOT DEFINED ${required})
@@ -12,12 +12,17 @@ foreach(required NAME SUMMARY VERSION OUTPUT)
   endif()
 endforeach()
 
+# The help text keeps its lines; a description is filled.
 if(DEFINED PROGRAM)
+  set(begin ".nf\n")
+  set(end "\n.fi")
   execute_process(COMMAND ${PROGRAM} --help RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE errors)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} --help ended with ${result}: ${errors}")
   endif()
 else()
+  set(begin "")
+  set(end "")
   file(READ "${DESCRIPTION_FILE}" text)
 endif()
 
@@ -33,9 +38,7 @@ set(page ".TH \"${title}\" 1 \"\" \"Lumo ${VERSION}\" \"User Commands\"
 .SH NAME
 ${NAME} \\- ${summary}
 .SH DESCRIPTION
-.nf
-${text}
-.fi
+${begin}${text}${end}
 ")
 string(REGEX REPLACE "\\.gz$" "" plain "${OUTPUT}")
 file(WRITE "${plain}" "${page}")
