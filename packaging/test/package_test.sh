@@ -115,7 +115,7 @@ if command -v desktop-file-validate >/dev/null; then
   done
 fi
 if command -v lintian >/dev/null; then
-  lintian --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>&1 || true
+  lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
   cat "$work/lintian.txt"
   if grep -q '^E:' "$work/lintian.txt"; then
     fail "lintian reports errors"
