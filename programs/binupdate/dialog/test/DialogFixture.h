@@ -62,8 +62,7 @@ inline void WriteFile(const std::string& path, const std::string& bytes)
 class SettingsBesideProgram {
 public:
     SettingsBesideProgram()
-        : lock_(::open((ProgramFolder() + "/LumoRemoteAuthTool_dialog_test.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC,
-                       0600)),
+        : lock_(::open((ProgramFolder() + "/binupdate_dialog_test.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)),
           path_(ProgramFolder() + "/Setting.ini")
     {
         if (lock_ >= 0)
