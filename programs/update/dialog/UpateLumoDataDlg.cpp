@@ -4,6 +4,7 @@
 #include "Resource.h"
 #include "StatusLine.h"
 #include "UpateLumoData.h"
+#include <update/KeyChipId.h>
 #include <update/KeySearch.h>
 
 #include <update/Provisioning.h>
@@ -18,8 +19,6 @@
 #include <platform/ui/ResultText.h>
 #include <platform/ui/WaitCursor.h>
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -74,23 +73,15 @@ void CUpateLumoDataDlg::OnCtlColor(CtlColor& color, int controlId)
 void CUpateLumoDataDlg::OnGetChipId()
 {
     UpdateData(true);
-    if (g_lumo.FindPort(1, m_szKeyPath) == keyclient::kOk) {
-        AfxMessageBox("系统中存在多把加密锁，请只插入一把锁后再进行操作。", MB_ICONERROR);
+    const KeyChipId found = ReadChipIdOfTheOneKey(g_lumo, m_szKeyPath);
+    if (found.outcome == KeyChipId::Outcome::SeveralKeys || found.outcome == KeyChipId::Outcome::NoKey) {
+        AfxMessageBox(found.message.c_str(), MB_ICONERROR);
         return;
     }
-    if (g_lumo.FindPort(0, m_szKeyPath) != keyclient::kOk) {
-        AfxMessageBox("未找到加密锁,请插入加密锁后，再进行操作。", MB_ICONERROR);
-        return;
-    }
-    keyclient::ChipIdText chipId = {};
-    const int code = g_lumo.GetChipID(chipId, m_szKeyPath);
-    if (code == keyclient::kOk) {
-        m_strChipId.assign(chipId, ::strnlen(chipId, sizeof chipId));
-    } else {
-        char message[128];
-        std::snprintf(message, sizeof message, "返回加密狗芯片唯一ID时错误,错误码为：%d", code);
-        AfxMessageBox(message, MB_ICONERROR);
-    }
+    if (found.outcome == KeyChipId::Outcome::Read)
+        m_strChipId = found.chipId;
+    else
+        AfxMessageBox(found.message.c_str(), MB_ICONERROR);
     UpdateData(false);
 }
 
