@@ -5,8 +5,10 @@
 
 #include <keysim/server/TraceReader.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 struct ExchangeCount {
     int opens = 0;
@@ -22,13 +24,43 @@ class TraceCounter {
 public:
     explicit TraceCounter(std::string tracePath) : path_(std::move(tracePath)) { Mark(); }
 
+    // Marks the end of the trace once it has been still for a moment: the closes of what ran
+    // before (sent without waiting for their answers) are not counted as the operation's.
     void Mark()
     {
-        std::ifstream trace(path_, std::ios::binary | std::ios::ate);
-        mark_ = trace ? static_cast<std::streamoff>(trace.tellg()) : 0;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        std::streamoff size = Size();
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const std::streamoff now = Size();
+            if (now == size || std::chrono::steady_clock::now() >= giveUp)
+                break;
+            size = now;
+        }
+        mark_ = Size();
     }
 
+    // A close is sent without waiting for its answer: the count waits (two seconds at most)
+    // until every open it holds has its close.
     ExchangeCount SinceMark() const
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        ExchangeCount count = CountSinceMark();
+        while (count.closes < count.opens && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            count = CountSinceMark();
+        }
+        return count;
+    }
+
+private:
+    std::streamoff Size() const
+    {
+        std::ifstream trace(path_, std::ios::binary | std::ios::ate);
+        return trace ? static_cast<std::streamoff>(trace.tellg()) : 0;
+    }
+
+    ExchangeCount CountSinceMark() const
     {
         ExchangeCount count;
         std::ifstream trace(path_, std::ios::binary);
@@ -47,7 +79,6 @@ public:
         return count;
     }
 
-private:
     std::string path_;
     std::streamoff mark_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "ConnectionLoop.h"
 
+#include <simwire/Frames.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -28,6 +30,9 @@ constexpr uint32_t kWriting = EPOLLOUT;
 constexpr std::chrono::milliseconds kListenerRest{100};
 // Connections taken from one listener per wake-up, so the others are served meanwhile.
 constexpr int kAcceptsPerWake = 64;
+// What the wake pipe carries: the loop is to end, or to settle.
+constexpr char kStopByte = 'x';
+constexpr char kSettleByte = 's';
 
 std::runtime_error SystemError(const char* what)
 {
@@ -59,7 +64,7 @@ void ConnectionLoop::Start()
     if (!epoll_.Valid())
         throw SystemError("epoll");
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         throw SystemError("pipe");
     wakeRead_ = UniqueFd(pipeFds[0]);
     wakeWrite_ = UniqueFd(pipeFds[1]);
@@ -88,7 +93,7 @@ void ConnectionLoop::Stop()
     if (!started_ || stopped_)
         return;
     stopped_ = true;
-    const char wake = 'x';
+    const char wake = kStopByte;
     [[maybe_unused]] ssize_t ignored = ::write(wakeWrite_.Get(), &wake, 1);
     thread_.join();
     for (auto& [id, connection] : connections_)
@@ -96,8 +101,63 @@ void ConnectionLoop::Stop()
     connections_.clear();
 }
 
+void ConnectionLoop::Settle()
+{
+    if (!started_ || stopped_)
+        return;
+    std::unique_lock lock(settleMutex_);
+    const uint64_t asked = ++settlesAsked_;
+    const char wake = kSettleByte;
+    [[maybe_unused]] ssize_t ignored = ::write(wakeWrite_.Get(), &wake, 1);
+    settled_.wait(lock, [&] { return settlesDone_ >= asked || loopEnded_; });
+}
+
+bool ConnectionLoop::ReadWakeUps()
+{
+    char bytes[64];
+    bool settle = false;
+    for (;;) {
+        const ssize_t n = ::read(wakeRead_.Get(), bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (bytes[i] == kStopByte)
+                return false;
+            settle = true;
+        }
+    }
+    if (!settle)
+        return true;
+    uint64_t asked = 0;
+    {
+        std::lock_guard lock(settleMutex_);
+        asked = settlesAsked_;
+    }
+    TakeAllWaitingFrames();
+    {
+        std::lock_guard lock(settleMutex_);
+        settlesDone_ = asked;
+    }
+    settled_.notify_all();
+    return true;
+}
+
 void ConnectionLoop::Run()
 {
+    // However the loop ends, no Settle waits for it any more.
+    struct Ended {
+        ConnectionLoop& loop;
+        ~Ended()
+        {
+            {
+                std::lock_guard lock(loop.settleMutex_);
+                loop.loopEnded_ = true;
+            }
+            loop.settled_.notify_all();
+        }
+    } ended{*this};
     epoll_event events[64];
     for (;;) {
         const int ready = ::epoll_wait(epoll_.Get(), events, 64, WaitTimeout());
@@ -109,8 +169,11 @@ void ConnectionLoop::Run()
         ResumeListeners();
         for (int i = 0; i < ready; ++i) {
             const uint64_t tag = events[i].data.u64;
-            if (tag == kWakeTag)
-                return;
+            if (tag == kWakeTag) {
+                if (!ReadWakeUps())
+                    return;
+                continue;
+            }
             if (tag & kListenerTag)
                 AcceptFrom(static_cast<size_t>(tag & ~kListenerTag));
             else
@@ -277,7 +340,7 @@ void ConnectionLoop::Serve(uint64_t id, uint32_t events)
         alive = connection.Receive() || connection.PeerClosed();
     // Whole frames that came before the peer stopped sending are still answered (a close sent
     // just before a hang-up), as fast as it takes the replies; then the connection ends.
-    const bool more = AnswerWholeFrames(connection);
+    const bool more = AnswerWholeFrames(id, connection);
     const bool allAnswered = connection.PeerClosed() && !connection.HasPendingOutput();
     if (!alive || !more || allAnswered || (connection.endAfterReply && !connection.HasPendingOutput())) {
         End(id);
@@ -287,7 +350,7 @@ void ConnectionLoop::Serve(uint64_t id, uint32_t events)
     Arm(id, connection, connection.HasPendingOutput() ? kWriting : kReading);
 }
 
-bool ConnectionLoop::AnswerWholeFrames(ServerConnection& connection)
+bool ConnectionLoop::AnswerWholeFrames(uint64_t id, ServerConnection& connection)
 {
     uint8_t op = 0;
     std::vector<uint8_t> payload;
@@ -298,7 +361,10 @@ bool ConnectionLoop::AnswerWholeFrames(ServerConnection& connection)
         case simwire::FrameScan::Whole: break;
         }
         connection.Touch();
+        if (op == static_cast<uint8_t>(simwire::Op::Open) && !takingWaiting_)
+            TakeWaitingFramesOf(connection.Session().device, id);
         SessionAnswer answer = handler_.answer(connection.Session(), op, payload);
+        NoteHandle(id, connection);
         if (answer.then == SessionAnswer::Then::EndNow)
             return false;
         connection.endAfterReply = answer.then == SessionAnswer::Then::EndAfterReply;
@@ -306,6 +372,38 @@ bool ConnectionLoop::AnswerWholeFrames(ServerConnection& connection)
             return false;
     }
     return true;
+}
+
+void ConnectionLoop::NoteHandle(uint64_t id, const ServerConnection& connection)
+{
+    if (connection.Session().opened)
+        holding_.insert(id);
+    else
+        holding_.erase(id);
+}
+
+void ConnectionLoop::TakeWaitingFramesOf(int device, uint64_t except)
+{
+    std::vector<uint64_t> others;
+    for (const uint64_t id : holding_) {
+        const auto found = connections_.find(id);
+        if (id != except && found != connections_.end() && found->second->Session().device == device)
+            others.push_back(id);
+    }
+    takingWaiting_ = true;
+    for (const uint64_t id : others)
+        Serve(id, kReading);
+    takingWaiting_ = false;
+}
+
+void ConnectionLoop::TakeAllWaitingFrames()
+{
+    std::vector<uint64_t> all;
+    all.reserve(connections_.size());
+    for (const auto& [id, connection] : connections_)
+        all.push_back(id);
+    for (const uint64_t id : all)
+        Serve(id, kReading);
 }
 
 void ConnectionLoop::Arm(uint64_t id, ServerConnection& connection, uint32_t events)
@@ -326,6 +424,7 @@ void ConnectionLoop::End(uint64_t id)
         return;
     handler_.ended(found->second->Session());
     ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, found->second->Fd(), nullptr);
+    holding_.erase(id);
     connections_.erase(found);
 }
 

@@ -9,6 +9,11 @@
 // rest that hold no open handle is dropped for the new one (a client reconnects); when
 // none can go the new one is refused (closed unserved). A listener is never polled in a
 // busy loop on a connection it cannot take.
+//
+// A client sends its Close without waiting for the answer. So that an open never finds
+// a handle open whose close was sent before it, the loop takes every frame already
+// waiting on the connections that hold a handle of the same device before it answers
+// an Open: the close is then traced, and its share lock gone, first.
 #pragma once
 
 #include "ServerConnection.h"
@@ -17,11 +22,14 @@
 #include <keysim/server/ServerConfig.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace keysim {
@@ -56,6 +64,10 @@ public:
     void Start();
     // Ends the loop thread, then every connection (each handle closed as a hang-up closes it).
     void Stop();
+    // Returns once the loop has taken and answered every frame that was waiting on any
+    // connection when it was called (a close sent just before is traced); nothing to do
+    // before Start or after Stop. Not from the loop's own thread.
+    void Settle();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -78,7 +90,14 @@ private:
     size_t EndStalled();
     void NoteRefusal();
     void Serve(uint64_t id, uint32_t events);
-    bool AnswerWholeFrames(ServerConnection& connection);
+    bool AnswerWholeFrames(uint64_t id, ServerConnection& connection);
+    // Every frame waiting on the other connections that hold a handle of `device`.
+    void TakeWaitingFramesOf(int device, uint64_t except);
+    // Every frame waiting on any connection (a Settle asked for).
+    void TakeAllWaitingFrames();
+    // The wake pipe's bytes: false when they ask the loop to end.
+    bool ReadWakeUps();
+    void NoteHandle(uint64_t id, const ServerConnection& connection);
     void Arm(uint64_t id, ServerConnection& connection, uint32_t events);
     void End(uint64_t id);
 
@@ -92,6 +111,13 @@ private:
     UniqueFd spare_;  // a descriptor given up to refuse a connection when none is left
     std::vector<ListenerEntry> listeners_;
     std::unordered_map<uint64_t, std::unique_ptr<ServerConnection>> connections_;
+    std::unordered_set<uint64_t> holding_;  // the connections whose session holds a handle
+    bool takingWaiting_ = false;            // inside TakeWaitingFramesOf: no second level
+    std::mutex settleMutex_;
+    std::condition_variable settled_;
+    uint64_t settlesAsked_ = 0;
+    uint64_t settlesDone_ = 0;
+    bool loopEnded_ = false;
     uint64_t nextId_ = 1;
     Clock::time_point lastRefusalNote_{};
     std::thread thread_;

@@ -615,6 +615,12 @@ void KeyServer::Stop() { impl_->Stop(); }
 
 void KeyServer::SaveState() { impl_->SaveState(); }
 
+void KeyServer::Settle() const
+{
+    if (impl_->loop)
+        impl_->loop->Settle();
+}
+
 KeyState KeyServer::KeyStateSnapshot(int key) const
 {
     std::lock_guard lock(impl_->stateMutex);

@@ -3,6 +3,7 @@
 
 #include <keysim/server/TraceReader.h>
 #include <keysim/testing/TempFolder.h>
+#include <simwire/Frames.h>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,7 @@ public:
             return {};
         return line;
     }
+    void Signal(int signal) { ::kill(pid_, signal); }
     int Terminate()
     {
         ::kill(pid_, SIGTERM);
@@ -171,6 +173,41 @@ TEST(Program, ServesUntilSigtermAndSavesState)
     Program again({"--dir", dir, "--keys", "2", "--state", state});
     ASSERT_EQ(again.ReadLine(), "ready\n");
     EXPECT_EQ(again.Terminate(), 0);
+}
+
+// A client sends its Close without waiting for the answer. Frames that wait on other
+// connections holding a handle of the device are taken before an Open is answered, in
+// whatever order the connections became ready: the open finds the closes done.
+TEST(Program, AnOpenIsAnsweredAfterTheClosesAlreadySent)
+{
+    TempFolder folder;
+    const std::string trace = folder.File("trace.jsonl");
+    const std::string dir = folder.File("sim");
+    Program program({"--dir", dir, "--keys", "1", "--trace", trace});
+    ASSERT_EQ(program.ReadLine(), "ready\n");
+    WireClient first(dir + "/hid-0");
+    WireClient second(dir + "/hid-0");
+    ASSERT_EQ(first.Open(11)->error, 0u);
+    ASSERT_EQ(second.Open(22)->error, 0u);
+
+    program.Signal(SIGSTOP);  // everything below waits in the sockets, then comes at once
+    ASSERT_TRUE(second.SendFrame(static_cast<uint8_t>(simwire::Op::Close), {}));
+    ASSERT_TRUE(first.SendFrame(static_cast<uint8_t>(simwire::Op::Close), {}));
+    std::vector<uint8_t> alone = Le32(22);  // pid, access, share mode 0: shares nothing
+    for (uint32_t word : {3u, 0u})
+        for (uint8_t byte : Le32(word))
+            alone.push_back(byte);
+    ASSERT_TRUE(second.SendFrame(static_cast<uint8_t>(simwire::Op::Open), alone));
+    program.Signal(SIGCONT);
+
+    EXPECT_EQ(second.ReadReply()->error, 0u);  // its close
+    EXPECT_EQ(second.ReadReply()->error, 0u);  // the open that shares nothing: let in
+    EXPECT_EQ(first.ReadReply()->error, 0u);
+    EXPECT_EQ(program.Terminate(), 0);
+    std::string order;
+    for (const TraceEvent& event : ReadTraceFile(trace))
+        order += event.event + " ";
+    EXPECT_EQ(order, "open open close close open close ");
 }
 
 TEST(Program, AStateThatCannotBeSavedIsAFailedExit)

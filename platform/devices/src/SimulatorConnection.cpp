@@ -1,4 +1,5 @@
 #include "SimulatorConnection.h"
+#include "ThisProcess.h"
 
 #include <platform/devices/DeviceNode.h>
 
@@ -91,24 +92,58 @@ std::unique_ptr<SimulatorConnection> SimulatorConnection::Connect(const std::str
     return connection;
 }
 
-SimulatorConnection::SimulatorConnection(int fd, std::string path) : fd_(fd), path_(std::move(path)), owner_(::getpid())
+SimulatorConnection::SimulatorConnection(int fd, std::string path)
+    : fd_(fd), path_(std::move(path)), owner_(ThisProcess())
 {
 }
 
-bool SimulatorConnection::Exchange(simwire::Op op, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply)
+bool SimulatorConnection::Send(simwire::Op op, const std::vector<uint8_t>& payload,
+                               std::chrono::steady_clock::time_point deadline)
 {
-    std::lock_guard lock(mutex_);
     if (broken_)
         return Fail(ERROR_DEVICE_NOT_CONNECTED);
     if (payload.size() > simwire::kMaxPayload)
         return Fail(ERROR_INVALID_PARAMETER);
-    const auto deadline = std::chrono::steady_clock::now() + kExchangeDeadline;
     if (!simwire::WriteAllBy(fd_.get(), simwire::RequestFrame(static_cast<uint8_t>(op), payload), deadline)) {
         const int failure = errno;
         DebugCallFailed(path_, (std::string(OpName(op)) + " frame send").c_str(), failure);
         errno = failure;
         return Break(failure == ETIMEDOUT);
     }
+    return true;
+}
+
+bool SimulatorConnection::ReadOwedReplies(std::chrono::steady_clock::time_point deadline)
+{
+    for (; owedReplies_ > 0; --owedReplies_) {
+        uint32_t error = ERROR_SUCCESS;
+        std::vector<uint8_t> ignored;
+        if (!simwire::ReadReplyBy(fd_.get(), error, ignored, deadline)) {
+            const int failure = errno;
+            DebugCallFailed(path_, "close frame receive", failure);
+            errno = failure;
+            return Break(failure == ETIMEDOUT);
+        }
+    }
+    return true;
+}
+
+bool SimulatorConnection::Post(simwire::Op op, const std::vector<uint8_t>& payload)
+{
+    std::lock_guard lock(mutex_);
+    if (!Send(op, payload, std::chrono::steady_clock::now() + kExchangeDeadline))
+        return false;
+    ++owedReplies_;
+    return true;
+}
+
+bool SimulatorConnection::Exchange(simwire::Op op, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply)
+{
+    std::lock_guard lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + kExchangeDeadline;
+    // The request goes before the owed replies are read: the simulator answers in order.
+    if (!Send(op, payload, deadline) || !ReadOwedReplies(deadline))
+        return false;
     // Closed, reset, timed out or a reply longer than any the simulator sends: a broken
     // peer, whose stream cannot be trusted any more.
     uint32_t error = ERROR_SUCCESS;
@@ -137,10 +172,13 @@ bool SimulatorConnection::Break(bool timedOut)
     return Fail(timedOut ? ERROR_SEM_TIMEOUT : ERROR_DEVICE_NOT_CONNECTED);
 }
 
-bool SimulatorConnection::StillOpen() const
+bool SimulatorConnection::StillOpen()
 {
+    std::lock_guard lock(mutex_);
+    if (broken_ || !ReadOwedReplies(std::chrono::steady_clock::now() + kExchangeDeadline))
+        return false;
     pollfd idle{fd_.get(), POLLIN, 0};
-    return !broken_ && ::poll(&idle, 1, 0) == 0;
+    return ::poll(&idle, 1, 0) == 0;
 }
 
 }  // namespace platform::devices

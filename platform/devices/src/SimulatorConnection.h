@@ -1,6 +1,7 @@
 // One UNIX stream connection to a device socket of the key simulator, and its
 // exchanges: one request frame and one reply frame each (see simwire/Frames.h),
-// over within the exchange deadline.
+// over within the exchange deadline. A request may also be posted without waiting
+// for its reply (a Close): the reply is owed, and read before the next one's.
 #pragma once
 
 #include <platform/UniqueHandle.h>
@@ -36,13 +37,20 @@ public:
     // (ERROR_SEM_TIMEOUT when its time ran out); a broken connection fails every later
     // call the same way without touching the socket.
     bool Exchange(simwire::Op op, const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply);
+    // Sends a request whose reply is left owed: false (the connection broken, the last
+    // error set) only when it could not be sent.
+    bool Post(simwire::Op op, const std::vector<uint8_t>& payload);
 
     bool Broken() const { return broken_; }
     // Broken because the simulator ended the stream (not by a time-out or a broken frame):
     // an idle connection it dropped, or a simulator that has gone.
     bool EndedByPeer() const { return endedByPeer_; }
-    // An idle connection the simulator has not ended: nothing waits to be read on it.
-    bool StillOpen() const;
+    // An idle connection the simulator has not ended: its owed replies read, nothing
+    // else waits to be read on it.
+    bool StillOpen();
+    // When it was last given back idle (the pool checks only those idle a while).
+    std::chrono::steady_clock::time_point IdleSince() const { return idleSince_; }
+    void MarkIdle() { idleSince_ = std::chrono::steady_clock::now(); }
 
     const std::string& Path() const { return path_; }
     // The process that made it: no other may use it (a forked child shares the socket).
@@ -51,6 +59,9 @@ public:
 private:
     SimulatorConnection(int fd, std::string path);
     bool Break(bool timedOut);
+    bool Send(simwire::Op op, const std::vector<uint8_t>& payload, std::chrono::steady_clock::time_point deadline);
+    // Reads the replies of posted requests; whatever they say, they are past.
+    bool ReadOwedReplies(std::chrono::steady_clock::time_point deadline);
 
     std::mutex mutex_;
     UniqueHandle<FileDescriptorTraits> fd_;
@@ -58,6 +69,8 @@ private:
     pid_t owner_;
     bool broken_ = false;
     bool endedByPeer_ = false;
+    unsigned owedReplies_ = 0;
+    std::chrono::steady_clock::time_point idleSince_{};
 };
 
 }  // namespace platform::devices

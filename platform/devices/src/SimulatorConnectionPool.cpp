@@ -1,9 +1,10 @@
 #include "SimulatorConnectionPool.h"
+#include "ThisProcess.h"
 
 #include <pthread.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace platform::devices {
 
@@ -11,6 +12,10 @@ namespace {
 
 constexpr size_t kIdlePerDevice = 4;
 constexpr size_t kIdleInAll = 128;
+// A connection idle longer than this is checked before it is used (the simulator may
+// have dropped it or gone); one used just now is taken as it is: an Open that finds it
+// ended is sent once more on a fresh connection.
+constexpr std::chrono::milliseconds kCheckedAfterIdle{500};
 
 }  // namespace
 
@@ -19,19 +24,38 @@ SimulatorConnectionPool& SimulatorConnectionPool::Instance()
     // Never destroyed: handles may still close while the process ends.
     static SimulatorConnectionPool* pool = [] {
         auto* made = new SimulatorConnectionPool;
+        made->cap_ = kIdleInAll;
         // A fork while another thread is inside the pool would leave the child's lock taken
         // for ever: the pool is held across the fork and given back on both sides.
         ::pthread_atfork([] { Instance().mutex_.lock(); }, [] { Instance().mutex_.unlock(); },
-                         [] { Instance().mutex_.unlock(); });
+                         [] {
+                             Instance().forked_ = true;
+                             Instance().mutex_.unlock();
+                         });
         return made;
     }();
     return *pool;
 }
 
-void SimulatorConnectionPool::ForgetOtherProcesses()
+void SimulatorConnectionPool::ForgetAfterFork()
 {
-    const pid_t self = ::getpid();
-    idle_.remove_if([self](const auto& connection) { return connection->Owner() != self; });
+    if (!forked_)
+        return;
+    forked_ = false;
+    byPath_.clear();
+    idle_.clear();  // the child's copies of its parent's sockets
+}
+
+std::unique_ptr<SimulatorConnection> SimulatorConnectionPool::Remove(Idle::iterator connection)
+{
+    const auto path = byPath_.find((*connection)->Path());
+    auto& ofDevice = path->second;
+    ofDevice.erase(std::find(ofDevice.begin(), ofDevice.end(), connection));
+    if (ofDevice.empty())
+        byPath_.erase(path);
+    std::unique_ptr<SimulatorConnection> removed = std::move(*connection);
+    idle_.erase(connection);
+    return removed;
 }
 
 std::unique_ptr<SimulatorConnection> SimulatorConnectionPool::Take(const std::string& path)
@@ -40,15 +64,13 @@ std::unique_ptr<SimulatorConnection> SimulatorConnectionPool::Take(const std::st
         std::unique_ptr<SimulatorConnection> found;
         {
             std::lock_guard lock(mutex_);
-            ForgetOtherProcesses();
-            const auto newest = std::find_if(idle_.rbegin(), idle_.rend(),
-                                             [&path](const auto& connection) { return connection->Path() == path; });
-            if (newest == idle_.rend())
+            ForgetAfterFork();
+            const auto ofDevice = byPath_.find(path);
+            if (ofDevice == byPath_.end())
                 return nullptr;
-            found = std::move(*newest);
-            idle_.erase(std::next(newest).base());
+            found = Remove(ofDevice->second.back());
         }
-        if (found->StillOpen())
+        if (std::chrono::steady_clock::now() - found->IdleSince() < kCheckedAfterIdle || found->StillOpen())
             return found;
         // Ended by the simulator while it was idle (dropped, or the simulator restarted): closed here.
     }
@@ -56,18 +78,25 @@ std::unique_ptr<SimulatorConnection> SimulatorConnectionPool::Take(const std::st
 
 void SimulatorConnectionPool::Give(std::unique_ptr<SimulatorConnection> connection)
 {
-    if (!connection || connection->Broken() || connection->Owner() != ::getpid())
+    if (!connection || connection->Broken() || connection->Owner() != ThisProcess())
         return;
+    connection->MarkIdle();
     std::lock_guard lock(mutex_);
-    ForgetOtherProcesses();
-    const auto sameDevice =
-        std::count_if(idle_.begin(), idle_.end(), [&](const auto& idle) { return idle->Path() == connection->Path(); });
-    if (static_cast<size_t>(sameDevice) >= kIdlePerDevice)
-        idle_.erase(std::find_if(idle_.begin(), idle_.end(),
-                                 [&](const auto& idle) { return idle->Path() == connection->Path(); }));
-    else if (idle_.size() >= kIdleInAll)
-        idle_.pop_front();
+    ForgetAfterFork();
+    const auto ofDevice = byPath_.find(connection->Path());
+    if (ofDevice != byPath_.end() && ofDevice->second.size() >= kIdlePerDevice)
+        Remove(ofDevice->second.front());
+    else if (idle_.size() >= cap_)
+        Remove(idle_.begin());
+    const std::string& path = connection->Path();
     idle_.push_back(std::move(connection));
+    byPath_[path].push_back(std::prev(idle_.end()));
+}
+
+void SimulatorConnectionPool::SizeFor(size_t devices)
+{
+    std::lock_guard lock(mutex_);
+    cap_ = std::max(kIdleInAll, devices);
 }
 
 }  // namespace platform::devices

@@ -3,14 +3,13 @@
 // gives the connection back to this process's pool (see simwire/Frames.h).
 #include "SimulatorConnection.h"
 #include "SimulatorConnectionPool.h"
+#include "ThisProcess.h"
 #include <platform/devices/Backends.h>
 #include <platform/devices/DeviceNode.h>
 
 #include <platform/debug.h>
 #include <simwire/Frames.h>
 #include <simwire/OpenReply.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -38,18 +37,19 @@ public:
     {
     }
 
-    // A close is over when the simulator has acknowledged it, as a device node's close is
-    // over when close(2) returns: the handle's share lock is gone and its close traced.
-    // The connection then serves this process's next open of the device.
+    // A close is sent, not waited for: once it has been sent the simulator takes it
+    // before it answers any later open of the device (from this process or another), so
+    // a later open never finds this handle still open and the trace shows its close
+    // first. Its answer is read with the connection's next exchange, when the
+    // connection serves this process's next open of the device.
     ~SimulatorDevice() override
     {
         // The simulator closes the handle of a connection that ends; a forked child's copy of
         // its parent's handle is the parent's to close.
-        if (connection_->Broken() || connection_->Owner() != ::getpid())
+        if (connection_->Broken() || connection_->Owner() != ThisProcess())
             return;
         const DWORD callersError = GetLastError();
-        std::vector<uint8_t> reply;
-        if (connection_->Exchange(Op::Close, {}, reply))
+        if (connection_->Post(Op::Close, {}))
             SimulatorConnectionPool::Instance().Give(std::move(connection_));
         SetLastError(callersError);
     }
@@ -150,7 +150,7 @@ std::shared_ptr<Device> OpenOn(std::unique_ptr<SimulatorConnection>& connection,
 std::shared_ptr<Device> OpenSimulatorDevice(const std::string& socketPath, DWORD desiredAccess, DWORD shareMode)
 {
     std::vector<uint8_t> open;
-    PutU32(open, static_cast<uint32_t>(::getpid()));
+    PutU32(open, static_cast<uint32_t>(ThisProcess()));
     PutU32(open, desiredAccess);
     PutU32(open, shareMode);
 
@@ -168,5 +168,7 @@ std::shared_ptr<Device> OpenSimulatorDevice(const std::string& socketPath, DWORD
         return nullptr;
     return OpenOn(fresh, open);
 }
+
+void ExpectSimulatorDevices(size_t devices) { SimulatorConnectionPool::Instance().SizeFor(devices); }
 
 }  // namespace platform::devices

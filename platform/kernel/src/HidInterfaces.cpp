@@ -1,6 +1,7 @@
 // The present HID interfaces: Linux hidraw nodes in kernel order, then the
 // simulator's devices in the order its device list gives.
 #include <platform/device.h>
+#include <platform/devices/Backends.h>
 #include <platform/syscalls.h>
 #include <simwire/Frames.h>
 
@@ -59,15 +60,19 @@ std::vector<HidInterface> ListHidInterfaces()
             return interfaces;
         std::istringstream lines(list);
         std::string line;
+        size_t simulated = 0;
         while (std::getline(lines, line)) {
             line.erase(line.find_last_not_of(" \t\r") + 1);
             line.erase(0, line.find_first_not_of(" \t"));
             if (!IsPlainName(line))
                 continue;
             std::string path = folder + "/" + line;
-            if (calls.FileType(path) == S_IFSOCK)
+            if (calls.FileType(path) == S_IFSOCK) {
                 interfaces.push_back({path});
+                ++simulated;
+            }
         }
+        devices::ExpectSimulatorDevices(simulated);
     } catch (const std::exception&) {
         // Out of memory half-way: the interfaces found so far.
     }

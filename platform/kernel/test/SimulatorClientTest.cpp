@@ -92,6 +92,15 @@ public:
         std::lock_guard lock(mutex_);
         return requests_;
     }
+    // The requests once `count` have come (a Close is sent without waiting for its
+    // answer, so it may still be on its way), or those that came within two seconds.
+    std::vector<Request> RequestsOnceThereAre(size_t count)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (Requests().size() < count && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Requests();
+    }
     int Connections()
     {
         std::lock_guard lock(mutex_);
@@ -235,8 +244,8 @@ TEST_F(SimulatorClientTest, OpenSaysWhoAsksAndHowThenReportsTravelAsFrames)
     device.reset();
     EXPECT_TRUE(handle.Close());
 
-    // The close was acknowledged before CloseHandle returned.
-    std::vector<Request> seen = simulator.Requests();
+    // The close went out before CloseHandle returned (its answer is read with the next exchange).
+    std::vector<Request> seen = simulator.RequestsOnceThereAre(4);
     EXPECT_EQ(OpsOf(seen), (std::vector<Op>{Op::Open, Op::SetFeature, Op::GetFeature, Op::Close}));
     ASSERT_EQ(seen.size(), 4u);
     ASSERT_EQ(seen[0].payload.size(), 12u);
@@ -515,7 +524,7 @@ TEST_F(SimulatorClientTest, ADrivePathReachesTheSimulatedDriveWithScsiFrames)
     EXPECT_EQ(Bytes(answer, answer + 3), (Bytes{0x41, 0x42, 0x00}));
     drive.Close();
 
-    std::vector<Request> seen = simulator.Requests();
+    std::vector<Request> seen = simulator.RequestsOnceThereAre(4);
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[3].op, Op::Close);
     Bytes expectedWrite = {0x00, 16, 0xDD, 0xFE, 0x00, 0x03, 0x00};

@@ -37,7 +37,12 @@ public:
     const KeyServer& Server() const { return *server_; }
     const std::string& Directory() const { return directory_; }
     const std::string& TracePath() const { return tracePath_; }
-    std::vector<TraceEvent> Trace() const { return ReadTraceFile(tracePath_); }
+    // The trace once the server has taken every frame already sent to it.
+    std::vector<TraceEvent> Trace() const
+    {
+        server_->Settle();
+        return ReadTraceFile(tracePath_);
+    }
 
 private:
     std::string directory_;

@@ -5,6 +5,7 @@
 
 #include <platform/device.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -18,5 +19,8 @@ std::shared_ptr<Device> OpenScsiGenericDevice(const std::string& path, DWORD des
 
 // A device the key simulator serves on the UNIX socket at path.
 std::shared_ptr<Device> OpenSimulatorDevice(const std::string& socketPath, DWORD desiredAccess, DWORD shareMode);
+// A walk listed this many of the simulator's devices: the process keeps an idle
+// connection for each of them.
+void ExpectSimulatorDevices(size_t devices);
 
 }  // namespace platform::devices
