@@ -362,7 +362,7 @@ bool ConnectionLoop::AnswerWholeFrames(uint64_t id, ServerConnection& connection
         }
         connection.Touch();
         if (op == static_cast<uint8_t>(simwire::Op::Open) && !takingWaiting_)
-            TakeWaitingFramesOf(connection.Session().device, id);
+            TakeWaitingFrames(id);
         SessionAnswer answer = handler_.answer(connection.Session(), op, payload);
         NoteHandle(id, connection);
         if (answer.then == SessionAnswer::Then::EndNow)
@@ -382,14 +382,12 @@ void ConnectionLoop::NoteHandle(uint64_t id, const ServerConnection& connection)
         holding_.erase(id);
 }
 
-void ConnectionLoop::TakeWaitingFramesOf(int device, uint64_t except)
+void ConnectionLoop::TakeWaitingFrames(uint64_t except)
 {
     std::vector<uint64_t> others;
-    for (const uint64_t id : holding_) {
-        const auto found = connections_.find(id);
-        if (id != except && found != connections_.end() && found->second->Session().device == device)
+    for (const uint64_t id : holding_)
+        if (id != except)
             others.push_back(id);
-    }
     takingWaiting_ = true;
     for (const uint64_t id : others)
         Serve(id, kReading);

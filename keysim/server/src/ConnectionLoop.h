@@ -12,8 +12,10 @@
 //
 // A client sends its Close without waiting for the answer. So that an open never finds
 // a handle open whose close was sent before it, the loop takes every frame already
-// waiting on the connections that hold a handle of the same device before it answers
-// an Open: the close is then traced, and its share lock gone, first.
+// waiting on the connections that hold a handle (of any device) before it answers an
+// Open: the close is then traced, and its share lock gone, first, and a process that
+// took the key's lock after another let it go sees that one's closes traced before
+// its own first open.
 #pragma once
 
 #include "ServerConnection.h"
@@ -91,8 +93,8 @@ private:
     void NoteRefusal();
     void Serve(uint64_t id, uint32_t events);
     bool AnswerWholeFrames(uint64_t id, ServerConnection& connection);
-    // Every frame waiting on the other connections that hold a handle of `device`.
-    void TakeWaitingFramesOf(int device, uint64_t except);
+    // Every frame waiting on the other connections that hold a handle.
+    void TakeWaitingFrames(uint64_t except);
     // Every frame waiting on any connection (a Settle asked for).
     void TakeAllWaitingFrames();
     // The wake pipe's bytes: false when they ask the loop to end.
@@ -112,7 +114,7 @@ private:
     std::vector<ListenerEntry> listeners_;
     std::unordered_map<uint64_t, std::unique_ptr<ServerConnection>> connections_;
     std::unordered_set<uint64_t> holding_;  // the connections whose session holds a handle
-    bool takingWaiting_ = false;            // inside TakeWaitingFramesOf: no second level
+    bool takingWaiting_ = false;            // inside TakeWaitingFrames: no second level
     std::mutex settleMutex_;
     std::condition_variable settled_;
     uint64_t settlesAsked_ = 0;

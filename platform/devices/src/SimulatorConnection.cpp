@@ -75,9 +75,11 @@ std::unique_ptr<SimulatorConnection> SimulatorConnection::Connect(const std::str
         return nullptr;
     }
     std::unique_ptr<SimulatorConnection> connection(new SimulatorConnection(fd, path));
-    // The connect waits no longer than one exchange (a full listen queue makes it wait).
+    // The connect waits no longer than one exchange (a full listen queue makes it wait),
+    // and neither does a reply's first wait.
     timeval timeout{static_cast<time_t>(kExchangeDeadline.count()), 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     int connected;
     do
         connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
@@ -93,7 +95,7 @@ std::unique_ptr<SimulatorConnection> SimulatorConnection::Connect(const std::str
 }
 
 SimulatorConnection::SimulatorConnection(int fd, std::string path)
-    : fd_(fd), path_(std::move(path)), owner_(ThisProcess())
+    : fd_(fd), replies_(fd), path_(std::move(path)), owner_(ThisProcess())
 {
 }
 
@@ -118,7 +120,7 @@ bool SimulatorConnection::ReadOwedReplies(std::chrono::steady_clock::time_point 
     for (; owedReplies_ > 0; --owedReplies_) {
         uint32_t error = ERROR_SUCCESS;
         std::vector<uint8_t> ignored;
-        if (!simwire::ReadReplyBy(fd_.get(), error, ignored, deadline)) {
+        if (!replies_.Read(error, ignored, deadline)) {
             const int failure = errno;
             DebugCallFailed(path_, "close frame receive", failure);
             errno = failure;
@@ -147,7 +149,7 @@ bool SimulatorConnection::Exchange(simwire::Op op, const std::vector<uint8_t>& p
     // Closed, reset, timed out or a reply longer than any the simulator sends: a broken
     // peer, whose stream cannot be trusted any more.
     uint32_t error = ERROR_SUCCESS;
-    if (!simwire::ReadReplyBy(fd_.get(), error, reply, deadline)) {
+    if (!replies_.Read(error, reply, deadline)) {
         const int failure = errno;
         DebugCallFailed(path_, (std::string(OpName(op)) + " frame receive").c_str(), failure);
         errno = failure;
@@ -178,7 +180,7 @@ bool SimulatorConnection::StillOpen()
     if (broken_ || !ReadOwedReplies(std::chrono::steady_clock::now() + kExchangeDeadline))
         return false;
     pollfd idle{fd_.get(), POLLIN, 0};
-    return ::poll(&idle, 1, 0) == 0;
+    return replies_.Empty() && ::poll(&idle, 1, 0) == 0;
 }
 
 }  // namespace platform::devices

@@ -4,6 +4,8 @@
 // for its reply (a Close): the reply is owed, and read before the next one's.
 #pragma once
 
+#include "ReplyReader.h"
+
 #include <platform/UniqueHandle.h>
 #include <simwire/Frames.h>
 
@@ -65,6 +67,7 @@ private:
 
     std::mutex mutex_;
     UniqueHandle<FileDescriptorTraits> fd_;
+    ReplyReader replies_;
     std::string path_;
     pid_t owner_;
     bool broken_ = false;
