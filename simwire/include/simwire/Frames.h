@@ -6,7 +6,10 @@
 //   hid-N       the UNIX stream socket of HID device N (its device path)
 //   drive-X     the UNIX stream socket of the key reached by the drive path "\\.\X:"
 // A connection carries one open handle at a time: Open, the handle's frames, Close; then
-// it may carry the next Open. Each request gets one reply, in order. Frames are little-endian:
+// it may carry the next Open. Each request gets one reply, in order; a client need not wait
+// for a Close's reply (it may read it before the next reply), since the simulator takes
+// the frames already waiting on every connection that holds a handle before it answers an
+// Open. Frames are little-endian:
 //   request  u8 op, u32 length, payload
 //   reply    u32 error (0 = done, else the platform's error code), u32 length, payload
 // A connection that ends without Close closes its handle (traced as a Close is): a process
