@@ -52,6 +52,7 @@ void FiguresReporter::Keep(const Run& run)
     figure.microseconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
     figure.exchanges = Counter(run, "exchanges");
     figure.devices = Counter(run, "devices");
+    figure.syscalls = Counter(run, "syscalls");
     const auto same =
         std::find_if(figures_.begin(), figures_.end(), [&](const Figure& kept) { return kept.name == figure.name; });
     if (same == figures_.end())
@@ -72,20 +73,24 @@ void FiguresReporter::Finalize()
     char line[256];
     out << "\nFigures (wall time per operation, the fastest repetition; floor = BM_SocketFloor, one 256-byte\n"
            "request and answer between two processes; an exchange = one open, set_feature, get_feature\n"
-           "or close in the simulator's trace)\n";
-    std::snprintf(line, sizeof line, "%-36s %12s %8s %9s %12s %8s %7s %12s\n", "figure", "time", "x floor", "exchanges",
-                  "per exch.", "x floor", "devices", "per device");
+           "or close in the simulator's trace; syscalls = the system calls per operation that reached\n"
+           "the pretend hidraw node)\n";
+    std::snprintf(line, sizeof line, "%-36s %12s %8s %9s %12s %8s %7s %12s %8s\n", "figure", "time", "x floor",
+                  "exchanges", "per exch.", "x floor", "devices", "per device", "syscalls");
     out << line;
     for (const Figure& figure : figures_) {
         const bool counted = figure.exchanges > 0;
         const double perExchange = counted ? figure.microseconds / figure.exchanges : 0;
-        std::snprintf(line, sizeof line, "%-36s %12s %8s %9s %12s %8s %7s %12s\n", figure.name.c_str(),
+        char syscalls[32] = "-";
+        if (figure.syscalls > 0)
+            std::snprintf(syscalls, sizeof syscalls, "%.1f", figure.syscalls);
+        std::snprintf(line, sizeof line, "%-36s %12s %8s %9s %12s %8s %7s %12s %8s\n", figure.name.c_str(),
                       Microseconds(figure.microseconds).c_str(), Ratio(figure.microseconds, floor).c_str(),
                       counted ? std::to_string(static_cast<long>(figure.exchanges)).c_str() : "-",
                       counted ? Microseconds(perExchange).c_str() : "-",
                       counted ? Ratio(perExchange, floor).c_str() : "-",
                       figure.devices > 0 ? std::to_string(static_cast<long>(figure.devices)).c_str() : "-",
-                      figure.devices > 0 ? Microseconds(figure.microseconds / figure.devices).c_str() : "-");
+                      figure.devices > 0 ? Microseconds(figure.microseconds / figure.devices).c_str() : "-", syscalls);
         out << line;
     }
     out.flush();

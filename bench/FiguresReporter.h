@@ -3,7 +3,8 @@
 // repetitions) and its ratio to the socket floor (BM_SocketFloor), and where
 // the run counted them, the time per exchange (the operation's time divided by
 // its "exchanges") with its ratio to the floor and the time per device of a
-// walk (divided by its "devices").
+// walk (divided by its "devices"), and the system calls per operation where the
+// run counted them ("syscalls").
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@ private:
         double microseconds = 0;
         double exchanges = 0;
         double devices = 0;
+        double syscalls = 0;
     };
     void Keep(const Run& run);
 

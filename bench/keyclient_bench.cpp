@@ -43,6 +43,6 @@ void BM_KeyclientFindPort(benchmark::State& state)
     });
     state.counters["devices"] = devices;
 }
-BENCHMARK(BM_KeyclientFindPort)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyclientFindPort)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -43,6 +43,6 @@ void BM_KeylibFindPort(benchmark::State& state)
     });
     state.counters["devices"] = devices;
 }
-BENCHMARK(BM_KeylibFindPort)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeylibFindPort)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -154,6 +154,7 @@ void BM_FeatureReportExchangeOnHidrawNode(benchmark::State& state)
     key.featureAnswer.assign(256, 0x20);
     fake.AddNode(key);
     platform::testing::ScopedSysCalls inForce(fake);
+    const size_t callsBefore = fake.Calls();
     int64_t exchanges = 0;
     for (auto _ : state) {
         if (!ExchangeOnce("/dev/hidraw0")) {
@@ -165,6 +166,9 @@ void BM_FeatureReportExchangeOnHidrawNode(benchmark::State& state)
             fake.Node(0).getFeatureRequests.clear();
         }
     }
+    // The system calls that reached the pretend node (opens, ioctls, flocks, closes, file types) per command.
+    if (exchanges > 0)
+        state.counters["syscalls"] = static_cast<double>(fake.Calls() - callsBefore) / static_cast<double>(exchanges);
 }
 BENCHMARK(BM_FeatureReportExchangeOnHidrawNode)->Unit(benchmark::kMicrosecond);
 
@@ -203,6 +207,6 @@ void BM_Enumeration(benchmark::State& state)
         [devices](bool) { return WalkAndOpenEvery(static_cast<size_t>(devices)); });
     state.counters["devices"] = devices;
 }
-BENCHMARK(BM_Enumeration)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Enumeration)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

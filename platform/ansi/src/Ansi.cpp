@@ -29,23 +29,26 @@ constexpr std::array<CodePageForm, 3> kCodePageForms{{
     {0x2014, "\xA1\xAA"},  // em dash
 }};
 
-// An iconv descriptor for one conversion call.
+// An iconv descriptor for one conversion call, opened when the first character
+// needs it: most texts are ASCII, or only hold characters pinned above.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : descriptor_(iconv_open(to, from)) {}
+    Converter(const char* to, const char* from) : to_(to), from_(from) {}
     ~Converter()
     {
-        if (usable())
+        if (opened_ && usable())
             iconv_close(descriptor_);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    bool usable() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
-
     // Converts the whole of input, one character, or gives nothing.
     std::optional<std::string> convert(std::string_view input)
     {
+        if (!opened_) {
+            descriptor_ = iconv_open(to_, from_);
+            opened_ = true;
+        }
         if (!usable())
             return std::nullopt;
         iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
@@ -61,8 +64,22 @@ public:
     }
 
 private:
-    iconv_t descriptor_;
+    bool usable() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
+
+    const char* to_;
+    const char* from_;
+    bool opened_ = false;
+    iconv_t descriptor_ = reinterpret_cast<iconv_t>(-1);
 };
+
+// ASCII is the same bytes in UTF-8 and in the code page.
+bool IsAscii(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
 
 char32_t DecodeUtf8(std::string_view character)
 {
@@ -82,6 +99,8 @@ bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; 
 
 std::string ToAnsi(std::string_view utf8)
 {
+    if (IsAscii(utf8))
+        return std::string(utf8);
     std::string gbk;
     gbk.reserve(utf8.size());
     Converter converter("GBK", "UTF-8");
@@ -121,6 +140,8 @@ std::string ToAnsi(std::string_view utf8)
 
 std::string FromAnsi(std::string_view gbk)
 {
+    if (IsAscii(gbk))
+        return std::string(gbk);
     std::string utf8;
     utf8.reserve(gbk.size() * 3 / 2);
     Converter converter("UTF-8", "GBK");
@@ -160,6 +181,6 @@ std::string FromAnsi(std::string_view gbk)
     return utf8;
 }
 
-size_t AnsiLength(std::string_view utf8) { return ToAnsi(utf8).size(); }
+size_t AnsiLength(std::string_view utf8) { return IsAscii(utf8) ? utf8.size() : ToAnsi(utf8).size(); }
 
 }  // namespace platform::ansi

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace platform::devices {
@@ -37,26 +38,17 @@ public:
         return true;
     }
 
+    // Read from the node once: a device's report descriptor does not change while it is
+    // open. A failed read is not kept and is tried again the next time.
     bool GetReportDescriptor(std::vector<uint8_t>& descriptor) override
     {
-        int size = 0;
-        if (node_->Ioctl(HIDIOCGRDESCSIZE, &size, "HIDIOCGRDESCSIZE") < 0)
-            return FailWithErrno(errno);
-        if (size < 0 || size > HID_MAX_DESCRIPTOR_SIZE) {
-            DebugLog(node_->Path(),
-                     "HIDIOCGRDESCSIZE gave " + std::to_string(size) + " bytes, more than a descriptor holds");
-            return Fail(ERROR_INVALID_DATA);
+        std::lock_guard lock(descriptorMutex_);
+        if (!descriptorRead_) {
+            if (!ReadReportDescriptor(descriptor_))
+                return false;
+            descriptorRead_ = true;
         }
-        auto buffer = std::make_unique<hidraw_report_descriptor>();
-        std::memset(buffer.get(), 0, sizeof *buffer);
-        buffer->size = static_cast<uint32_t>(size);
-        if (node_->Ioctl(HIDIOCGRDESC, buffer.get(), "HIDIOCGRDESC") < 0)
-            return FailWithErrno(errno);
-        if (buffer->size > HID_MAX_DESCRIPTOR_SIZE) {
-            DebugLog(node_->Path(), "HIDIOCGRDESC gave more bytes than a descriptor holds");
-            return Fail(ERROR_INVALID_DATA);
-        }
-        descriptor.assign(buffer->value, buffer->value + buffer->size);
+        descriptor = descriptor_;
         return true;
     }
 
@@ -99,6 +91,29 @@ public:
     }
 
 private:
+    bool ReadReportDescriptor(std::vector<uint8_t>& descriptor)
+    {
+        int size = 0;
+        if (node_->Ioctl(HIDIOCGRDESCSIZE, &size, "HIDIOCGRDESCSIZE") < 0)
+            return FailWithErrno(errno);
+        if (size < 0 || size > HID_MAX_DESCRIPTOR_SIZE) {
+            DebugLog(node_->Path(),
+                     "HIDIOCGRDESCSIZE gave " + std::to_string(size) + " bytes, more than a descriptor holds");
+            return Fail(ERROR_INVALID_DATA);
+        }
+        auto buffer = std::make_unique<hidraw_report_descriptor>();
+        std::memset(buffer.get(), 0, sizeof *buffer);
+        buffer->size = static_cast<uint32_t>(size);
+        if (node_->Ioctl(HIDIOCGRDESC, buffer.get(), "HIDIOCGRDESC") < 0)
+            return FailWithErrno(errno);
+        if (buffer->size > HID_MAX_DESCRIPTOR_SIZE) {
+            DebugLog(node_->Path(), "HIDIOCGRDESC gave more bytes than a descriptor holds");
+            return Fail(ERROR_INVALID_DATA);
+        }
+        descriptor.assign(buffer->value, buffer->value + buffer->size);
+        return true;
+    }
+
     // The USB device's release number (bcdDevice) from sysfs; 0 when the device has none.
     uint16_t ReadVersionNumber()
     {
@@ -115,6 +130,9 @@ private:
     }
 
     std::unique_ptr<DeviceNode> node_;
+    std::mutex descriptorMutex_;
+    bool descriptorRead_ = false;
+    std::vector<uint8_t> descriptor_;
 };
 
 }  // namespace

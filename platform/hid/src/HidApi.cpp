@@ -56,6 +56,32 @@ HIDP_CAPS CapsOf(const platform::hid::HidCollectionCaps& collection)
     return caps;
 }
 
+// The caps of the last descriptor this thread parsed. A program asks for the caps of
+// the same key before every report; a descriptor of the same bytes has the same caps.
+struct ParsedDescriptor {
+    std::vector<uint8_t> descriptor;
+    HIDP_CAPS caps{};
+};
+thread_local ParsedDescriptor t_lastParsed;
+
+// The caps of the first collection, false when the descriptor has none that can be read.
+bool CapsOfDescriptor(const std::vector<uint8_t>& descriptor, HIDP_CAPS& caps)
+{
+    if (!t_lastParsed.descriptor.empty() && t_lastParsed.descriptor == descriptor) {
+        caps = t_lastParsed.caps;
+        return true;
+    }
+    std::vector<platform::hid::HidCollectionCaps> collections;
+    if (!platform::hid::ParseReportDescriptor(descriptor.data(), descriptor.size(), collections, nullptr) ||
+        collections.empty())
+        return false;
+    caps = CapsOf(collections.front());
+    t_lastParsed.descriptor.clear();  // a copy that fails to allocate leaves nothing to match
+    t_lastParsed.caps = caps;
+    t_lastParsed.descriptor = descriptor;
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -98,15 +124,14 @@ BOOLEAN HidD_GetPreparsedData(HANDLE device, PHIDP_PREPARSED_DATA* preparsedData
         std::vector<uint8_t> descriptor;
         if (!open->GetReportDescriptor(descriptor))
             return FALSE;
-        std::vector<platform::hid::HidCollectionCaps> collections;
-        if (!platform::hid::ParseReportDescriptor(descriptor.data(), descriptor.size(), collections, nullptr) ||
-            collections.empty()) {
+        HIDP_CAPS caps{};
+        if (!CapsOfDescriptor(descriptor, caps)) {
             platform::DebugLog(open->Path(), "report descriptor of " + std::to_string(descriptor.size()) +
                                                  " bytes unlike a key's: no collection can be read from it");
             return Fail(ERROR_INVALID_DATA);
         }
         auto object = std::make_shared<HIDP_PREPARSED_DATA>();
-        object->caps = CapsOf(collections.front());
+        object->caps = caps;
         *preparsedData = PreparsedObjects().Add(std::move(object));
         return TRUE;
     });

@@ -224,6 +224,46 @@ TEST_F(HidDeviceWalk, AKeysFeatureReportsCarryTheBytesTheKeyLibrarySends)
     EXPECT_EQ(answer[kReportLength], 0) << "nothing beyond the report length is written";
 }
 
+// Every key command asks for the caps before each report; the node's descriptor is read
+// once per open handle, and every caps still comes out of it.
+TEST_F(HidDeviceWalk, TheReportDescriptorIsReadOncePerHandle)
+{
+    fake_.AddNode(Key("hidraw0"));
+    ScopedSysCalls inForce(fake_);
+    const auto featureReportLength = [](HANDLE device) -> USHORT {
+        PHIDP_PREPARSED_DATA preparsed = nullptr;
+        if (!HidD_GetPreparsedData(device, &preparsed))
+            return 0;
+        HIDP_CAPS caps{};
+        EXPECT_EQ(HidP_GetCaps(preparsed, &caps), HIDP_STATUS_SUCCESS);
+        EXPECT_TRUE(HidD_FreePreparsedData(preparsed));
+        return caps.FeatureReportByteLength;
+    };
+    for (size_t handles = 1; handles <= 2; ++handles) {
+        ScopedHandle device = Open("/dev/hidraw0");
+        ASSERT_TRUE(device.Valid());
+        for (const uint8_t command : {uint8_t{0x53}, uint8_t{0x54}}) {
+            ASSERT_EQ(featureReportLength(device.Get()), kReportLength);
+            uint8_t report[kReportLength] = {0x02, command};
+            ASSERT_TRUE(HidD_SetFeature(device.Get(), report, kReportLength));
+            ASSERT_EQ(featureReportLength(device.Get()), kReportLength);
+            report[0] = 0x01;
+            ASSERT_TRUE(HidD_GetFeature(device.Get(), report, kReportLength));
+        }
+        EXPECT_EQ(fake_.IoctlCalls(HIDIOCGRDESCSIZE), handles);
+        EXPECT_EQ(fake_.IoctlCalls(HIDIOCGRDESC), handles);
+    }
+    const FakeHidNode& node = fake_.Node(0);
+    ASSERT_EQ(node.setFeatures.size(), 4u);
+    for (size_t i = 0; i < node.setFeatures.size(); ++i) {
+        Bytes expected(kReportLength, 0);
+        expected[0] = 0x02;
+        expected[1] = i % 2 == 0 ? 0x53 : 0x54;
+        EXPECT_EQ(node.setFeatures[i], expected) << "report " << i;
+    }
+    EXPECT_EQ(node.getFeatureRequests.size(), 4u);
+}
+
 TEST_F(HidDeviceWalk, TheNativeClientsSizeQueryGivesTheRequiredSize)
 {
     fake_.AddNode(Key("hidraw0"));

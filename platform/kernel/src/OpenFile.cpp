@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -37,8 +38,14 @@ bool IsDrivePath(const std::string& path, char& letter)
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 // The name of the node a path finally names (a link such as /dev/lumo-key resolved).
+// A path whose last part is no link names the node of its own base name (the caller
+// knows it for a device, so that part is no "." or ".."): one readlink tells it, where
+// resolving the whole path reads every folder on the way.
 std::string NodeName(const std::string& path)
 {
+    char target[1];
+    if (::readlink(path.c_str(), target, sizeof target) < 0)
+        return BaseName(path);  // no link; or a path realpath cannot resolve either
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) != nullptr)
         return BaseName(resolved);

@@ -8,17 +8,24 @@
 // it when its holder ends in any way (a crash, SIGKILL), so the next waiter goes on;
 // a POSIX named semaphore would stay taken for ever after such an end. Each handle is
 // its own open file description, so two handles exclude each other even inside one
-// process. Within one handle, threads queue on the handle's own state.
+// process. Within one handle, threads queue on the handle's own state. A closed
+// handle's lock file stays open for the process's next handle of that name (see
+// KeptLockFiles), never shared by two handles nor with a forked child.
 #include "HandleTable.h"
 
+#include <platform/ProcessId.h>
+#include <platform/UniqueHandle.h>
 #include <platform/debug.h>
 #include <platform/device.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -51,13 +58,13 @@ void SayLockRefused(const std::string& path, const std::string& why)
 // Names become file names: bytes other than letters, digits, '-', '_' and '.' are
 // written as %XX, so no two names share a file and none leaves the folder. The
 // platform's namespace prefixes name the same machine-wide object here.
-std::string LockFileName(std::string name)
+std::string LockFileLeaf(std::string name)
 {
     for (const char* prefix : {"Global\\", "Local\\"})
         if (name.rfind(prefix, 0) == 0)
             name.erase(0, std::char_traits<char>::length(prefix));
     static const char digits[] = "0123456789ABCDEF";
-    std::string file = platform::LockFolder() + "/lumo-sem-";
+    std::string file = "lumo-sem-";
     for (unsigned char c : name) {
         bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                      c == '_' || c == '.';
@@ -71,6 +78,8 @@ std::string LockFileName(std::string name)
     }
     return file + ".lock";
 }
+
+std::string LockFileName(const std::string& name) { return platform::LockFolder() + "/" + LockFileLeaf(name); }
 
 // Opens the lock file for locking (read access is enough for flock). An existing file
 // is opened without O_CREAT: in a sticky /tmp, fs.protected_regular refuses O_CREAT on
@@ -100,14 +109,120 @@ int OpenLockFile(const std::string& path, bool& existed)
     return -1;
 }
 
+// A lock file that a closed handle of this process left open, for the next handle
+// of the same name: a key command that makes its own handle of "ex_sim" then opens,
+// checks and closes no file, only looks that its path still names the same file.
+struct KeptLockFile {
+    std::string leaf;  // of LockFileLeaf, what a name is looked for by
+    std::string path;
+    platform::UniqueHandle<platform::FileDescriptorTraits> fd;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// The lock files kept, a few at most. Each is open on a handle of its own (two handles
+// open at once never share one), and only in the process that opened it: a forked
+// child closes what it inherited here, so it never locks its parent's open file
+// description.
+class KeptLockFiles {
+public:
+    static KeptLockFiles& Instance()
+    {
+        // Never destroyed: handles may still close while the process ends.
+        static KeptLockFiles* kept = [] {
+            auto* made = new KeptLockFiles;
+            ::pthread_atfork([] { Instance().mutex_.lock(); }, [] { Instance().mutex_.unlock(); },
+                             [] {
+                                 KeptLockFiles& self = Instance();
+                                 for (KeptLockFile& file : self.files_)
+                                     file = KeptLockFile{};
+                                 self.mutex_.unlock();
+                             });
+            return made;
+        }();
+        return *kept;
+    }
+
+    // The file kept for that leaf, taken out; false when there is none.
+    bool Take(const std::string& leaf, KeptLockFile& taken)
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = std::find_if(files_.begin(), files_.end(),
+                                        [&](const KeptLockFile& file) { return file.fd && file.leaf == leaf; });
+        if (found == files_.end())
+            return false;
+        taken = std::move(*found);
+        // The files kept stay at the front, the one kept longest first.
+        std::move(found + 1, files_.end(), found);
+        files_.back() = KeptLockFile{};
+        return true;
+    }
+
+    // Keeps a file; when every place is taken, the one kept longest is closed for it.
+    void Keep(KeptLockFile&& given) noexcept
+    {
+        std::lock_guard lock(mutex_);
+        auto place = std::find_if(files_.begin(), files_.end(), [](const KeptLockFile& file) { return !file.fd; });
+        if (place == files_.end()) {
+            std::move(files_.begin() + 1, files_.end(), files_.begin());
+            place = files_.end() - 1;
+        }
+        *place = std::move(given);
+    }
+
+private:
+    KeptLockFiles() = default;
+
+    std::mutex mutex_;
+    std::array<KeptLockFile, 4> files_;
+};
+
+// The kept lock file for a name, when it is still the one to lock: still the file at
+// its path (not removed, replaced or made a link since: lstat names its inode), and
+// still in the folder lock files go to. Only root can remove or change /run/lumo, so a
+// file still found there is in it; one in the fallback folder is used only while
+// /run/lumo is still missing.
+bool TakeKeptLockFile(const std::string& leaf, KeptLockFile& kept)
+{
+    if (!KeptLockFiles::Instance().Take(leaf, kept))
+        return false;
+    const bool inRootFolder = kept.path == std::string(kRootLockFolder) + "/" + leaf;
+    struct stat info {};
+    if ((inRootFolder || platform::LockFolder() == kFallbackLockFolder) && ::lstat(kept.path.c_str(), &info) == 0 &&
+        info.st_dev == kept.device && info.st_ino == kept.inode)
+        return true;
+    kept.fd.reset();
+    return false;
+}
+
 class Semaphore final : public KernelObject {
 public:
-    // fd < 0: an unnamed semaphore, private to its handle; path: the lock file's.
-    Semaphore(int fd, std::string path) : KernelObject(ObjectKind::Semaphore), fd_(fd), path_(std::move(path)) {}
+    // An unnamed semaphore, private to its handle.
+    Semaphore() : KernelObject(ObjectKind::Semaphore) {}
+    // A named one: its lock file, open.
+    explicit Semaphore(KeptLockFile file)
+        : KernelObject(ObjectKind::Semaphore), fd_(file.fd.release()), path_(std::move(file.path)),
+          leaf_(std::move(file.leaf)), device_(file.device), inode_(file.inode), owner_(platform::CurrentProcessId())
+    {
+    }
     ~Semaphore() override
     {
-        if (fd_ >= 0)
+        if (fd_ < 0)
+            return;
+        // A held lock is dropped, as closing would, and the file kept for this process's
+        // next handle. A forked child's copy of its parent's handle is only closed: that
+        // leaves the parent's lock alone.
+        if (owner_ == platform::CurrentProcessId() && (state_ != State::Held || ::flock(fd_, LOCK_UN) == 0)) {
+            KeptLockFile kept;
+            kept.leaf = std::move(leaf_);
+            kept.path = std::move(path_);
+            kept.fd.reset(fd_);
+            kept.device = device_;
+            kept.inode = inode_;
+            KeptLockFiles::Instance().Keep(std::move(kept));
+        } else {
             ::close(fd_);  // drops the lock if it is still held
+        }
     }
 
     DWORD Wait(DWORD milliseconds)
@@ -191,8 +306,12 @@ private:
         }
     }
 
-    int fd_;
-    const std::string path_;
+    int fd_ = -1;
+    std::string path_;
+    std::string leaf_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    pid_t owner_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
     State state_ = State::Free;
@@ -238,28 +357,37 @@ HANDLE CreateSemaphoreA(LPVOID, LONG initialCount, LONG maximumCount, LPCSTR nam
         return nullptr;
     }
     try {
-        int fd = -1;
+        std::shared_ptr<Semaphore> semaphore;
         bool existed = false;
-        std::string path;
         if (name != nullptr && *name != '\0') {
-            path = LockFileName(name);
-            fd = OpenLockFile(path, existed);
-            if (fd < 0) {
-                const int error = errno;
-                SayLockRefused(path,
-                               error == ELOOP ? "it is a link (only a regular file is taken)" : std::strerror(error));
-                SetLastError(platform::ErrorFromErrno(error));
-                return nullptr;
+            KeptLockFile file;
+            file.leaf = LockFileLeaf(name);
+            if (TakeKeptLockFile(file.leaf, file)) {
+                existed = true;
+            } else {
+                file.path = platform::LockFolder() + "/" + file.leaf;
+                file.fd.reset(OpenLockFile(file.path, existed));
+                if (!file.fd) {
+                    const int error = errno;
+                    SayLockRefused(file.path, error == ELOOP ? "it is a link (only a regular file is taken)"
+                                                             : std::strerror(error));
+                    SetLastError(platform::ErrorFromErrno(error));
+                    return nullptr;
+                }
+                struct stat info {};
+                if (::fstat(file.fd.get(), &info) < 0 || !S_ISREG(info.st_mode)) {
+                    file.fd.reset();
+                    SayLockRefused(file.path, "it is not a regular file (only a regular file is taken)");
+                    SetLastError(ERROR_INVALID_HANDLE);
+                    return nullptr;
+                }
+                file.device = info.st_dev;
+                file.inode = info.st_ino;
             }
-            struct stat info {};
-            if (::fstat(fd, &info) < 0 || !S_ISREG(info.st_mode)) {
-                ::close(fd);
-                SayLockRefused(path, "it is not a regular file (only a regular file is taken)");
-                SetLastError(ERROR_INVALID_HANDLE);
-                return nullptr;
-            }
+            semaphore = std::make_shared<Semaphore>(std::move(file));
+        } else {
+            semaphore = std::make_shared<Semaphore>();
         }
-        auto semaphore = std::make_shared<Semaphore>(fd, std::move(path));
         HANDLE handle = HandleTable::Instance().Insert(std::move(semaphore));
         SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
         return handle;

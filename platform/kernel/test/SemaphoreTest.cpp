@@ -265,6 +265,87 @@ TEST_F(SemaphoreTest, ALockFileThatIsNoRegularFileIsRefusedAndNamed)
     ::unlink(target.c_str());
 }
 
+// 0 when a new handle in a child process finds the semaphore held, 1 when it gets it.
+int ChildFindsItHeld(const std::function<HANDLE()>& create)
+{
+    const pid_t child = Spawn([&] {
+        HANDLE theirs = create();
+        return theirs != nullptr && WaitForSingleObject(theirs, 0) == WAIT_TIMEOUT ? 0 : 1;
+    });
+    return ExitCodeOf(child);
+}
+
+// A closed handle leaves its lock file open for this process's next handle of the name,
+// which takes it only while the path still names that file.
+TEST_F(SemaphoreTest, TheNextHandleLocksTheFileThePathNamesNow)
+{
+    const std::string path = LockFile(name_);
+    const std::string target = LockFile(name_ + "-target");
+    std::ofstream(target) << "";
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        bool opens;
+        DWORD lastError;
+    } cases[] = {
+        {"replaced by another file",
+         [&] {
+             std::filesystem::remove(path);
+             std::ofstream(path) << "";
+         },
+         true, ERROR_ALREADY_EXISTS},
+        {"removed", [&] { std::filesystem::remove(path); }, true, ERROR_SUCCESS},
+        {"replaced by a link",
+         [&] {
+             std::filesystem::remove(path);
+             std::filesystem::create_symlink(target, path);
+         },
+         false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        ASSERT_TRUE(CloseHandle(Create()));
+        c.make();
+        ::testing::internal::CaptureStderr();  // a refused link is said
+        HANDLE next = Create();
+        const DWORD lastError = GetLastError();
+        ::testing::internal::GetCapturedStderr();
+        if (!c.opens) {
+            EXPECT_EQ(next, nullptr);
+            std::filesystem::remove(path);
+            continue;
+        }
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(lastError, c.lastError);
+        ASSERT_EQ(WaitForSingleObject(next, 0), WAIT_OBJECT_0);
+        EXPECT_EQ(ChildFindsItHeld([this] { return Create(); }), 0) << "the file locked is no longer at the path";
+        EXPECT_TRUE(ReleaseSemaphore(next, 1, nullptr));
+        CloseHandle(next);
+    }
+    ::unlink(target.c_str());
+}
+
+// A forked child neither locks through the lock file its parent kept open (its lock
+// would stay on the parent's open file after it ends) nor drops its parent's lock when
+// it closes a handle it inherited.
+TEST_F(SemaphoreTest, AForkedChildNeitherSharesNorDropsItsParentsLock)
+{
+    ASSERT_TRUE(CloseHandle(Create()));  // its file is kept open for this process's next handle
+    ASSERT_EQ(ChildFindsItHeld([this] { return Create(); }), 1);  // and ends without releasing it
+    HANDLE kept = Create();
+    HANDLE mine = Create();
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_EQ(WaitForSingleObject(mine, 0), WAIT_OBJECT_0) << "the child's lock stayed on this process's file";
+    CloseHandle(kept);
+
+    const pid_t closer = Spawn([mine] { return CloseHandle(mine) ? 0 : 1; });
+    EXPECT_EQ(ExitCodeOf(closer), 0);
+    EXPECT_EQ(ChildFindsItHeld([this] { return Create(); }), 0) << "a child's close of its copy dropped the lock";
+    EXPECT_TRUE(ReleaseSemaphore(mine, 1, nullptr));
+    CloseHandle(mine);
+}
+
 TEST_F(SemaphoreTest, BadArgumentsAndHandles)
 {
     EXPECT_EQ(CreateSemaphoreA(nullptr, 2, 1, name_.c_str()), nullptr);

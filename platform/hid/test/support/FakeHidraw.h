@@ -61,10 +61,23 @@ public:
         std::lock_guard lock(mutex_);
         return open_.size();
     }
+    // How many calls reached the pretend stack, in all and of one ioctl request.
+    size_t Calls()
+    {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    size_t IoctlCalls(unsigned long request)
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = ioctls_.find(request);
+        return found == ioctls_.end() ? 0 : found->second;
+    }
 
     int Open(const char* path, int /*flags*/) override
     {
         std::lock_guard lock(mutex_);
+        ++calls_;
         for (size_t i = 0; i < nodes_.size(); ++i) {
             if (NodePath(nodes_[i]) != path)
                 continue;
@@ -80,18 +93,22 @@ public:
     int Close(int fd) override
     {
         std::lock_guard lock(mutex_);
+        ++calls_;
         return open_.erase(fd) == 1 ? 0 : SetErrno(EBADF);
     }
 
     int Flock(int fd, int /*operation*/) override
     {
         std::lock_guard lock(mutex_);
+        ++calls_;
         return open_.count(fd) == 1 ? 0 : SetErrno(EBADF);
     }
 
     int Ioctl(int fd, unsigned long request, void* argument) override
     {
         std::lock_guard lock(mutex_);
+        ++calls_;
+        ++ioctls_[request];
         const auto found = open_.find(fd);
         if (found == open_.end())
             return SetErrno(EBADF);
@@ -141,6 +158,7 @@ public:
     bool ReadTextFile(const std::string& path, std::string& contents) override
     {
         std::lock_guard lock(mutex_);
+        ++calls_;
         for (const auto& [folder, names] : sockets_) {
             if (path != folder + "/devices")
                 continue;
@@ -156,6 +174,7 @@ public:
     std::vector<std::string> ListDirectory(const std::string& path) override
     {
         std::lock_guard lock(mutex_);
+        ++calls_;
         std::vector<std::string> names;
         if (path == "/dev" || path == "/dev/" || path == "/sys/class/hidraw" || path == "/sys/class/hidraw/") {
             for (const FakeHidNode& node : nodes_)
@@ -170,6 +189,7 @@ public:
     unsigned FileType(const std::string& path) override
     {
         std::lock_guard lock(mutex_);
+        ++calls_;
         for (const FakeHidNode& node : nodes_) {
             if (NodePath(node) == path)
                 return S_IFCHR;
@@ -198,6 +218,8 @@ private:
     std::map<std::string, std::vector<std::string>> sockets_;
     std::map<int, size_t> open_;
     int nextFd_ = 1000;
+    size_t calls_ = 0;
+    std::map<unsigned long, size_t> ioctls_;
 };
 
 // Puts a fake in force for one scope.
