@@ -1,5 +1,5 @@
 #include "SimulatorConnection.h"
-#include "ThisProcess.h"
+#include <platform/ProcessId.h>
 
 #include <platform/devices/DeviceNode.h>
 
@@ -95,7 +95,7 @@ std::unique_ptr<SimulatorConnection> SimulatorConnection::Connect(const std::str
 }
 
 SimulatorConnection::SimulatorConnection(int fd, std::string path)
-    : fd_(fd), replies_(fd), path_(std::move(path)), owner_(ThisProcess())
+    : fd_(fd), replies_(fd), path_(std::move(path)), owner_(CurrentProcessId())
 {
 }
 

@@ -1,5 +1,5 @@
 #include "SimulatorConnectionPool.h"
-#include "ThisProcess.h"
+#include <platform/ProcessId.h>
 
 #include <pthread.h>
 
@@ -78,7 +78,7 @@ std::unique_ptr<SimulatorConnection> SimulatorConnectionPool::Take(const std::st
 
 void SimulatorConnectionPool::Give(std::unique_ptr<SimulatorConnection> connection)
 {
-    if (!connection || connection->Broken() || connection->Owner() != ThisProcess())
+    if (!connection || connection->Broken() || connection->Owner() != CurrentProcessId())
         return;
     connection->MarkIdle();
     std::lock_guard lock(mutex_);

@@ -3,7 +3,7 @@
 // gives the connection back to this process's pool (see simwire/Frames.h).
 #include "SimulatorConnection.h"
 #include "SimulatorConnectionPool.h"
-#include "ThisProcess.h"
+#include <platform/ProcessId.h>
 #include <platform/devices/Backends.h>
 #include <platform/devices/DeviceNode.h>
 
@@ -46,7 +46,7 @@ public:
     {
         // The simulator closes the handle of a connection that ends; a forked child's copy of
         // its parent's handle is the parent's to close.
-        if (connection_->Broken() || connection_->Owner() != ThisProcess())
+        if (connection_->Broken() || connection_->Owner() != CurrentProcessId())
             return;
         const DWORD callersError = GetLastError();
         if (connection_->Post(Op::Close, {}))
@@ -150,7 +150,7 @@ std::shared_ptr<Device> OpenOn(std::unique_ptr<SimulatorConnection>& connection,
 std::shared_ptr<Device> OpenSimulatorDevice(const std::string& socketPath, DWORD desiredAccess, DWORD shareMode)
 {
     std::vector<uint8_t> open;
-    PutU32(open, static_cast<uint32_t>(ThisProcess()));
+    PutU32(open, static_cast<uint32_t>(CurrentProcessId()));
     PutU32(open, desiredAccess);
     PutU32(open, shareMode);
 
