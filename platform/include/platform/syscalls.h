@@ -1,5 +1,6 @@
 // The one seam through which the hidraw and SCSI generic backends reach the
-// Linux kernel: open, close, ioctl, flock and the reads of /dev and sysfs.
+// Linux kernel: open, close, ioctl, flock, the reads of /dev and sysfs, and what
+// a device path names.
 // Production code always goes through CurrentSysCalls(); tests put a fake in
 // its place to drive the real backend against a pretend device node.
 #pragma once
@@ -25,6 +26,9 @@ public:
     virtual std::vector<std::string> ListDirectory(const std::string& path) = 0;
     // The file type bits of a path (S_IFCHR, S_IFSOCK, ...), 0 when it does not exist.
     virtual unsigned FileType(const std::string& path) = 0;
+    // The name of the node a path finally names: a link (such as /dev/lumo-key) resolved,
+    // else the path's own base name.
+    virtual std::string NodeName(const std::string& path) = 0;
 };
 
 // The system calls in force for this process.

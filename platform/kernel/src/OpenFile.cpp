@@ -35,23 +35,6 @@ bool IsDrivePath(const std::string& path, char& letter)
     return true;
 }
 
-std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
-
-// The name of the node a path finally names (a link such as /dev/lumo-key resolved).
-// A path whose last part is no link names the node of its own base name (the caller
-// knows it for a device, so that part is no "." or ".."): one readlink tells it, where
-// resolving the whole path reads every folder on the way.
-std::string NodeName(const std::string& path)
-{
-    char target[1];
-    if (::readlink(path.c_str(), target, sizeof target) < 0)
-        return BaseName(path);  // no link; or a path realpath cannot resolve either
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr)
-        return BaseName(resolved);
-    return BaseName(path);
-}
-
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 HANDLE Publish(std::shared_ptr<Device> device)
@@ -193,7 +176,7 @@ extern "C" HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareM
         if (type == S_IFSOCK)
             return Publish(platform::devices::OpenSimulatorDevice(path, desiredAccess, shareMode));
         if (type == S_IFCHR) {
-            std::string node = NodeName(path);
+            std::string node = platform::CurrentSysCalls().NodeName(path);
             if (StartsWith(node, "hidraw"))
                 return Publish(platform::devices::OpenHidrawDevice(path, desiredAccess, shareMode));
             if (StartsWith(node, "sg"))

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <memory>
 
 namespace platform {
@@ -61,6 +63,23 @@ public:
             return 0;
         return info.st_mode & S_IFMT;
     }
+
+    // A path whose last part is no link names the node of its own base name (the caller
+    // knows it for a device, so that part is no "." or ".."): one readlink tells it, where
+    // resolving the whole path reads every folder on the way.
+    std::string NodeName(const std::string& path) override
+    {
+        char target[1];
+        if (::readlink(path.c_str(), target, sizeof target) < 0)
+            return BaseName(path);  // no link; or a path realpath cannot resolve either
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) != nullptr)
+            return BaseName(resolved);
+        return BaseName(path);
+    }
+
+private:
+    static std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 };
 
 LinuxSysCalls& RealSysCalls()

@@ -87,6 +87,8 @@ public:
         auto found = fileTypes.find(path);
         return found == fileTypes.end() ? 0 : found->second;
     }
+    // A pretend node is no link: it names itself.
+    std::string NodeName(const std::string& path) override { return path.substr(path.find_last_of('/') + 1); }
 
 private:
     int nextFd_ = 1000;

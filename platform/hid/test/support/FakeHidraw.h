@@ -186,6 +186,14 @@ public:
         return names;
     }
 
+    // A pretend node is no link: it names itself.
+    std::string NodeName(const std::string& path) override
+    {
+        std::lock_guard lock(mutex_);
+        ++calls_;
+        return path.substr(path.find_last_of('/') + 1);
+    }
+
     unsigned FileType(const std::string& path) override
     {
         std::lock_guard lock(mutex_);

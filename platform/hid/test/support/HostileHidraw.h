@@ -106,6 +106,7 @@ public:
     }
     std::vector<std::string> ListDirectory(const std::string& path) override { return fake_.ListDirectory(path); }
     unsigned FileType(const std::string& path) override { return fake_.FileType(path); }
+    std::string NodeName(const std::string& path) override { return fake_.NodeName(path); }
 
     int Ioctl(int fd, unsigned long request, void* argument) override
     {
