@@ -37,8 +37,8 @@ void FiguresReporter::ReportRuns(const std::vector<Run>& runs)
         Keep(run);
 }
 
-// One figure per benchmark: the fastest of its repetitions, the one least disturbed by
-// the rest of the machine (other processes that hold "ex_sim" or the processors).
+// One figure per benchmark: the median of its repetitions, so that neither a lucky nor a
+// disturbed repetition (other processes that hold "ex_sim" or the processors) sets a ratio.
 void FiguresReporter::Keep(const Run& run)
 {
     if (run.error_occurred) {
@@ -49,7 +49,7 @@ void FiguresReporter::Keep(const Run& run)
         return;
     Figure figure;
     figure.name = run.run_name.str();
-    figure.microseconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+    figure.repetitions.push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6);
     figure.exchanges = Counter(run, "exchanges");
     figure.devices = Counter(run, "devices");
     figure.syscalls = Counter(run, "syscalls");
@@ -57,13 +57,22 @@ void FiguresReporter::Keep(const Run& run)
         std::find_if(figures_.begin(), figures_.end(), [&](const Figure& kept) { return kept.name == figure.name; });
     if (same == figures_.end())
         figures_.push_back(figure);
-    else if (figure.microseconds < same->microseconds)
-        *same = figure;
+    else
+        same->repetitions.push_back(figure.repetitions.front());
+}
+
+double FiguresReporter::Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void FiguresReporter::Finalize()
 {
     ConsoleReporter::Finalize();
+    for (Figure& figure : figures_)
+        figure.microseconds = Median(figure.repetitions);
     double floor = 0;
     for (const Figure& figure : figures_)
         if (figure.name == "BM_SocketFloor")
@@ -71,7 +80,7 @@ void FiguresReporter::Finalize()
 
     std::ostream& out = GetOutputStream();
     char line[256];
-    out << "\nFigures (wall time per operation, the fastest repetition; floor = BM_SocketFloor, one 256-byte\n"
+    out << "\nFigures (wall time per operation, the median repetition; floor = BM_SocketFloor, one 256-byte\n"
            "request and answer between two processes; an exchange = one open, set_feature, get_feature\n"
            "or close in the simulator's trace; syscalls = the system calls per operation that reached\n"
            "the pretend hidraw node)\n";

@@ -1,5 +1,5 @@
 // The console report of Google Benchmark followed by one table of the figures
-// side by side: each benchmark's wall time per operation (the fastest of its
+// side by side: each benchmark's wall time per operation (the median of its
 // repetitions) and its ratio to the socket floor (BM_SocketFloor), and where
 // the run counted them, the time per exchange (the operation's time divided by
 // its "exchanges") with its ratio to the floor and the time per device of a
@@ -23,12 +23,14 @@ public:
 private:
     struct Figure {
         std::string name;
-        double microseconds = 0;
+        std::vector<double> repetitions;  // the wall time per operation of each, in microseconds
+        double microseconds = 0;          // their median
         double exchanges = 0;
         double devices = 0;
         double syscalls = 0;
     };
     void Keep(const Run& run);
+    static double Median(std::vector<double> values);
 
     std::vector<Figure> figures_;
     bool failed_ = false;
