@@ -4,8 +4,9 @@
 // hold (written again, the same bytes); the reader must stop, with false, where
 // the stream ends inside a frame or a length passes kMaxPayload, and never
 // before. The server's decoder of received bytes (ScanRequest) must find the
-// same requests, and stop at the header of one longer than its op carries; the
-// open's reply decoder must give back what it was given.
+// same requests, and stop at the header of one longer than its op carries, and the
+// client's (ScanReply) the same replies; the open's reply decoder must give back what
+// it was given.
 #include <simwire/FrameIo.h>
 #include <simwire/Frames.h>
 #include <simwire/OpenReply.h>
@@ -71,6 +72,13 @@ struct RequestKind {
     {
         return simwire::RequestFrame(head, payload);
     }
+    // The server's decoder, and the longest payload a header starting there may announce.
+    static simwire::FrameScan Scan(std::span<const uint8_t> bytes, Head& head, std::vector<uint8_t>& payload,
+                                   size_t& frameSize)
+    {
+        return simwire::ScanRequest(bytes, head, payload, frameSize);
+    }
+    static uint32_t Limit(std::span<const uint8_t> frame) { return simwire::MaxRequestPayload(frame[0]); }
 };
 
 struct ReplyKind {
@@ -85,6 +93,13 @@ struct ReplyKind {
     {
         return simwire::ReplyFrame(head, payload);
     }
+    // The client's decoder, and the longest payload a reply may announce.
+    static simwire::FrameScan Scan(std::span<const uint8_t> bytes, Head& head, std::vector<uint8_t>& payload,
+                                   size_t& frameSize)
+    {
+        return simwire::ScanReply(bytes, head, payload, frameSize);
+    }
+    static uint32_t Limit(std::span<const uint8_t>) { return simwire::kMaxPayload; }
 };
 
 // Reads frames of one kind until the reader stops: each where the bytes hold a
@@ -110,28 +125,27 @@ template <typename Kind> void FuzzFrames(std::span<const uint8_t> bytes)
     }
 }
 
-// The server's decoder over the bytes a connection received: Whole exactly where the
-// stream reader finds a request no longer than its op carries, Broken as soon as a header
-// announces more than that, else Partial.
-void FuzzScannedRequests(std::span<const uint8_t> bytes)
+// A decoder over the bytes one side received (the server's of requests, the client's of
+// replies): Whole exactly where the stream reader finds a frame no longer than the kind
+// allows, Broken as soon as a header announces more than that, else Partial.
+template <typename Kind> void FuzzScannedFrames(std::span<const uint8_t> bytes)
 {
     size_t at = 0;
     for (;;) {
-        const bool tooLong = bytes.size() - at >= RequestKind::kHeaderSize &&
-                             simwire::LoadLe32(bytes.data() + at + 1) > simwire::MaxRequestPayload(bytes[at]);
+        const bool tooLong = bytes.size() - at >= Kind::kHeaderSize &&
+                             simwire::LoadLe32(bytes.data() + at + Kind::kLengthAt) > Kind::Limit(bytes.subspan(at));
         uint32_t length = 0;
-        const bool whole =
-            !tooLong && WholeFrameAt(bytes, at, RequestKind::kHeaderSize, RequestKind::kLengthAt, length);
-        uint8_t op = 0;
+        const bool whole = !tooLong && WholeFrameAt(bytes, at, Kind::kHeaderSize, Kind::kLengthAt, length);
+        typename Kind::Head head{};
         std::vector<uint8_t> payload;
         size_t frameSize = 0;
-        const auto scan = simwire::ScanRequest(bytes.subspan(at), op, payload, frameSize);
+        const auto scan = Kind::Scan(bytes.subspan(at), head, payload, frameSize);
         Check((scan == simwire::FrameScan::Whole) == whole, "the decoder and the reader disagree on a frame");
         if (scan != simwire::FrameScan::Whole) {
-            Check((scan == simwire::FrameScan::Broken) == tooLong, "a length past its op's limit is not broken");
+            Check((scan == simwire::FrameScan::Broken) == tooLong, "a length past the kind's limit is not broken");
             return;
         }
-        const std::vector<uint8_t> frame = simwire::RequestFrame(op, payload);
+        const std::vector<uint8_t> frame = Kind::Write(head, payload);
         Check(frameSize == frame.size() &&
                   std::equal(frame.begin(), frame.end(), bytes.begin() + static_cast<ptrdiff_t>(at)),
               "a decoded frame is not the bytes received");
@@ -157,7 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::span<const uint8_t> bytes(data, size);
     FuzzFrames<RequestKind>(bytes);
     FuzzFrames<ReplyKind>(bytes);
-    FuzzScannedRequests(bytes);
+    FuzzScannedFrames<RequestKind>(bytes);
+    FuzzScannedFrames<ReplyKind>(bytes);
     FuzzOpenReply(bytes);
     return 0;
 }

@@ -24,14 +24,12 @@ std::vector<uint8_t> Frame(std::span<const uint8_t> header, std::span<const uint
 
 // Repeats one transfer step (given the bytes done so far, it returns what recv or
 // send returns) until `length` bytes have gone; an interrupted step is retried.
-// With a deadline a step that would block waits for `events` on fd for the time left,
-// and so does the first step when `waitFirst` (the bytes are not expected yet).
+// With a deadline a step that would block waits for `events` on fd for the time left.
 template <typename Step>
-bool TransferAll(size_t length, Step step, int fd = -1, short events = 0, const Deadline* deadline = nullptr,
-                 bool waitFirst = true)
+bool TransferAll(size_t length, Step step, int fd = -1, short events = 0, const Deadline* deadline = nullptr)
 {
     size_t done = 0;
-    bool waitNow = waitFirst;
+    bool waitNow = false;
     while (done < length) {
         if (deadline != nullptr && waitNow) {
             const auto left =
@@ -60,39 +58,24 @@ bool TransferAll(size_t length, Step step, int fd = -1, short events = 0, const 
     return true;
 }
 
-bool ReadExactBy(int fd, uint8_t* data, size_t length, const Deadline* deadline, bool waitFirst = true)
-{
-    const int flags = deadline != nullptr ? MSG_DONTWAIT : 0;
-    return TransferAll(
-        length, [&](size_t done) { return ::recv(fd, data + done, length - done, flags); }, fd, POLLIN, deadline,
-        waitFirst);
-}
-
 // The payload of `length` bytes that follows a header; a length above the limit is a broken
 // peer (false with errno EMSGSIZE).
-bool ReadPayload(int fd, uint32_t length, std::vector<uint8_t>& payload, const Deadline* deadline = nullptr)
+bool ReadPayload(int fd, uint32_t length, std::vector<uint8_t>& payload)
 {
     if (length > kMaxPayload) {
         errno = EMSGSIZE;
         return false;
     }
     payload.assign(length, 0);
-    // The payload mostly came with its header: read before waiting.
-    return length == 0 || ReadExactBy(fd, payload.data(), length, deadline, false);
-}
-
-bool ReadReplyWithin(int fd, uint32_t& error, std::vector<uint8_t>& payload, const Deadline* deadline)
-{
-    uint8_t header[kReplyHeaderSize];
-    if (!ReadExactBy(fd, header, sizeof header, deadline))
-        return false;
-    error = LoadLe32(header);
-    return ReadPayload(fd, LoadLe32(header + 4), payload, deadline);
+    return length == 0 || ReadExact(fd, payload.data(), length);
 }
 
 }  // namespace
 
-bool ReadExact(int fd, uint8_t* data, size_t length) { return ReadExactBy(fd, data, length, nullptr); }
+bool ReadExact(int fd, uint8_t* data, size_t length)
+{
+    return TransferAll(length, [&](size_t done) { return ::recv(fd, data + done, length - done, 0); });
+}
 
 bool WriteAll(int fd, const uint8_t* data, size_t length)
 {
@@ -133,29 +116,51 @@ bool ReadRequest(int fd, uint8_t& op, std::vector<uint8_t>& payload)
     return ReadPayload(fd, LoadLe32(header + 1), payload);
 }
 
+namespace {
+
+// The first frame of `bytes` whose header of headerSize bytes holds its u32 payload length
+// at lengthAt; a length past `limit` is Broken at once.
+FrameScan ScanFrame(std::span<const uint8_t> bytes, size_t headerSize, size_t lengthAt, uint32_t limit,
+                    std::vector<uint8_t>& payload, size_t& frameSize)
+{
+    if (bytes.size() < headerSize)
+        return FrameScan::Partial;
+    const uint32_t length = LoadLe32(bytes.data() + lengthAt);
+    if (length > limit)
+        return FrameScan::Broken;
+    if (bytes.size() - headerSize < length)
+        return FrameScan::Partial;
+    payload.assign(bytes.begin() + headerSize, bytes.begin() + headerSize + length);
+    frameSize = headerSize + length;
+    return FrameScan::Whole;
+}
+
+}  // namespace
+
 FrameScan ScanRequest(std::span<const uint8_t> bytes, uint8_t& op, std::vector<uint8_t>& payload, size_t& frameSize)
 {
-    if (bytes.size() < kRequestHeaderSize)
-        return FrameScan::Partial;
-    const uint32_t length = LoadLe32(bytes.data() + 1);
-    if (length > MaxRequestPayload(bytes[0]))
-        return FrameScan::Broken;
-    if (bytes.size() - kRequestHeaderSize < length)
-        return FrameScan::Partial;
-    op = bytes[0];
-    payload.assign(bytes.begin() + kRequestHeaderSize, bytes.begin() + kRequestHeaderSize + length);
-    frameSize = kRequestHeaderSize + length;
-    return FrameScan::Whole;
+    const uint32_t limit = bytes.empty() ? 0 : MaxRequestPayload(bytes[0]);
+    const FrameScan scan = ScanFrame(bytes, kRequestHeaderSize, 1, limit, payload, frameSize);
+    if (scan == FrameScan::Whole)
+        op = bytes[0];
+    return scan;
+}
+
+FrameScan ScanReply(std::span<const uint8_t> bytes, uint32_t& error, std::vector<uint8_t>& payload, size_t& frameSize)
+{
+    const FrameScan scan = ScanFrame(bytes, kReplyHeaderSize, 4, kMaxPayload, payload, frameSize);
+    if (scan == FrameScan::Whole)
+        error = LoadLe32(bytes.data());
+    return scan;
 }
 
 bool ReadReply(int fd, uint32_t& error, std::vector<uint8_t>& payload)
 {
-    return ReadReplyWithin(fd, error, payload, nullptr);
-}
-
-bool ReadReplyBy(int fd, uint32_t& error, std::vector<uint8_t>& payload, Deadline deadline)
-{
-    return ReadReplyWithin(fd, error, payload, &deadline);
+    uint8_t header[kReplyHeaderSize];
+    if (!ReadExact(fd, header, sizeof header))
+        return false;
+    error = LoadLe32(header);
+    return ReadPayload(fd, LoadLe32(header + 4), payload);
 }
 
 bool WriteAllBy(int fd, const std::vector<uint8_t>& bytes, Deadline deadline)
@@ -163,7 +168,7 @@ bool WriteAllBy(int fd, const std::vector<uint8_t>& bytes, Deadline deadline)
     return TransferAll(
         bytes.size(),
         [&](size_t done) { return ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT); },
-        fd, POLLOUT, &deadline, false);
+        fd, POLLOUT, &deadline);
 }
 
 }  // namespace simwire

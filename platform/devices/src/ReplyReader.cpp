@@ -1,11 +1,12 @@
 #include "ReplyReader.h"
 
-#include <simwire/Frames.h>
+#include <simwire/FrameIo.h>
 
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <span>
 
 namespace platform::devices {
 
@@ -18,20 +19,11 @@ constexpr size_t kReceiveChunk = 4096;
 bool ReplyReader::Read(uint32_t& error, std::vector<uint8_t>& payload, std::chrono::steady_clock::time_point deadline)
 {
     for (bool firstWait = true;; firstWait = false) {
-        const size_t have = input_.size() - consumed_;
-        if (have >= simwire::kReplyHeaderSize) {
-            const uint8_t* frame = input_.data() + consumed_;
-            const uint32_t length = simwire::LoadLe32(frame + 4);
-            if (length > simwire::kMaxPayload) {
-                errno = EMSGSIZE;
-                return false;
-            }
-            if (have >= simwire::kReplyHeaderSize + length) {
-                error = simwire::LoadLe32(frame);
-                payload.assign(frame + simwire::kReplyHeaderSize, frame + simwire::kReplyHeaderSize + length);
-                consumed_ += simwire::kReplyHeaderSize + length;
-                return true;
-            }
+        size_t frameSize = 0;
+        switch (simwire::ScanReply(std::span<const uint8_t>(input_).subspan(consumed_), error, payload, frameSize)) {
+        case simwire::FrameScan::Whole: consumed_ += frameSize; return true;
+        case simwire::FrameScan::Broken: errno = EMSGSIZE; return false;
+        case simwire::FrameScan::Partial: break;
         }
         if (!Receive(firstWait, deadline))
             return false;

@@ -106,12 +106,8 @@ bool SimulatorConnection::Send(simwire::Op op, const std::vector<uint8_t>& paylo
         return Fail(ERROR_DEVICE_NOT_CONNECTED);
     if (payload.size() > simwire::kMaxPayload)
         return Fail(ERROR_INVALID_PARAMETER);
-    if (!simwire::WriteAllBy(fd_.get(), simwire::RequestFrame(static_cast<uint8_t>(op), payload), deadline)) {
-        const int failure = errno;
-        DebugCallFailed(path_, (std::string(OpName(op)) + " frame send").c_str(), failure);
-        errno = failure;
-        return Break(failure == ETIMEDOUT);
-    }
+    if (!simwire::WriteAllBy(fd_.get(), simwire::RequestFrame(static_cast<uint8_t>(op), payload), deadline))
+        return Break(std::string(OpName(op)) + " frame send");
     return true;
 }
 
@@ -120,12 +116,8 @@ bool SimulatorConnection::ReadOwedReplies(std::chrono::steady_clock::time_point 
     for (; owedReplies_ > 0; --owedReplies_) {
         uint32_t error = ERROR_SUCCESS;
         std::vector<uint8_t> ignored;
-        if (!replies_.Read(error, ignored, deadline)) {
-            const int failure = errno;
-            DebugCallFailed(path_, "close frame receive", failure);
-            errno = failure;
-            return Break(failure == ETIMEDOUT);
-        }
+        if (!replies_.Read(error, ignored, deadline))
+            return Break("close frame receive");
     }
     return true;
 }
@@ -149,12 +141,8 @@ bool SimulatorConnection::Exchange(simwire::Op op, const std::vector<uint8_t>& p
     // Closed, reset, timed out or a reply longer than any the simulator sends: a broken
     // peer, whose stream cannot be trusted any more.
     uint32_t error = ERROR_SUCCESS;
-    if (!replies_.Read(error, reply, deadline)) {
-        const int failure = errno;
-        DebugCallFailed(path_, (std::string(OpName(op)) + " frame receive").c_str(), failure);
-        errno = failure;
-        return Break(failure == ETIMEDOUT);
-    }
+    if (!replies_.Read(error, reply, deadline))
+        return Break(std::string(OpName(op)) + " frame receive");
     if (error != ERROR_SUCCESS) {
         if (DebugEnabled())
             DebugLog(path_, std::string(OpName(op)) + " refused by the simulator: " + ErrorText(error));
@@ -163,12 +151,16 @@ bool SimulatorConnection::Exchange(simwire::Op op, const std::vector<uint8_t>& p
     return true;
 }
 
-// The exchange that found the connection broken fails with ERROR_SEM_TIMEOUT when
-// its time ran out, else ERROR_DEVICE_NOT_CONNECTED; later ones with the latter.
-bool SimulatorConnection::Break(bool timedOut)
+// The exchange that found the connection broken (the failed call said on the debug
+// output, with errno as it left it) fails with ERROR_SEM_TIMEOUT when its time ran
+// out, else ERROR_DEVICE_NOT_CONNECTED; later ones with the latter.
+bool SimulatorConnection::Break(const std::string& call)
 {
+    const int failure = errno;
+    DebugCallFailed(path_, call.c_str(), failure);
+    const bool timedOut = failure == ETIMEDOUT;
     // Neither late nor a frame past the limit: the simulator ended (or reset) the stream.
-    endedByPeer_ = !timedOut && errno != EMSGSIZE;
+    endedByPeer_ = !timedOut && failure != EMSGSIZE;
     broken_ = true;
     ::shutdown(fd_.get(), SHUT_RDWR);
     return Fail(timedOut ? ERROR_SEM_TIMEOUT : ERROR_DEVICE_NOT_CONNECTED);

@@ -60,19 +60,16 @@ std::vector<HidInterface> ListHidInterfaces()
             return interfaces;
         std::istringstream lines(list);
         std::string line;
-        size_t simulated = 0;
         while (std::getline(lines, line)) {
             line.erase(line.find_last_not_of(" \t\r") + 1);
             line.erase(0, line.find_first_not_of(" \t"));
             if (!IsPlainName(line))
                 continue;
             std::string path = folder + "/" + line;
-            if (calls.FileType(path) == S_IFSOCK) {
+            if (calls.FileType(path) == S_IFSOCK)
                 interfaces.push_back({path});
-                ++simulated;
-            }
         }
-        devices::ExpectSimulatorDevices(simulated);
+        devices::ExpectSimulatorDevices(interfaces.size() - nodes.size());
     } catch (const std::exception&) {
         // Out of memory half-way: the interfaces found so far.
     }

@@ -109,10 +109,11 @@ int OpenLockFile(const std::string& path, bool& existed)
     return -1;
 }
 
-// A lock file that a closed handle of this process left open, for the next handle
-// of the same name: a key command that makes its own handle of "ex_sim" then opens,
-// checks and closes no file, only looks that its path still names the same file.
-struct KeptLockFile {
+// A named semaphore's lock file, open. A closed handle of this process leaves it open
+// for the next handle of the same name (KeptLockFiles): a key command that makes its
+// own handle of "ex_sim" then opens, checks and closes no file, only looks that its
+// path still names the same file.
+struct LockFile {
     std::string leaf;  // of LockFileLeaf, what a name is looked for by
     std::string path;
     platform::UniqueHandle<platform::FileDescriptorTraits> fd;
@@ -134,8 +135,8 @@ public:
             ::pthread_atfork([] { Instance().mutex_.lock(); }, [] { Instance().mutex_.unlock(); },
                              [] {
                                  KeptLockFiles& self = Instance();
-                                 for (KeptLockFile& file : self.files_)
-                                     file = KeptLockFile{};
+                                 for (LockFile& file : self.files_)
+                                     file = LockFile{};
                                  self.mutex_.unlock();
                              });
             return made;
@@ -144,25 +145,25 @@ public:
     }
 
     // The file kept for that leaf, taken out; false when there is none.
-    bool Take(const std::string& leaf, KeptLockFile& taken)
+    bool Take(const std::string& leaf, LockFile& taken)
     {
         std::lock_guard lock(mutex_);
         const auto found = std::find_if(files_.begin(), files_.end(),
-                                        [&](const KeptLockFile& file) { return file.fd && file.leaf == leaf; });
+                                        [&](const LockFile& file) { return file.fd && file.leaf == leaf; });
         if (found == files_.end())
             return false;
         taken = std::move(*found);
         // The files kept stay at the front, the one kept longest first.
         std::move(found + 1, files_.end(), found);
-        files_.back() = KeptLockFile{};
+        files_.back() = LockFile{};
         return true;
     }
 
     // Keeps a file; when every place is taken, the one kept longest is closed for it.
-    void Keep(KeptLockFile&& given) noexcept
+    void Keep(LockFile&& given) noexcept
     {
         std::lock_guard lock(mutex_);
-        auto place = std::find_if(files_.begin(), files_.end(), [](const KeptLockFile& file) { return !file.fd; });
+        auto place = std::find_if(files_.begin(), files_.end(), [](const LockFile& file) { return !file.fd; });
         if (place == files_.end()) {
             std::move(files_.begin() + 1, files_.end(), files_.begin());
             place = files_.end() - 1;
@@ -174,7 +175,7 @@ private:
     KeptLockFiles() = default;
 
     std::mutex mutex_;
-    std::array<KeptLockFile, 4> files_;
+    std::array<LockFile, 4> files_;
 };
 
 // The kept lock file for a name, when it is still the one to lock: still the file at
@@ -182,7 +183,7 @@ private:
 // still in the folder lock files go to. Only root can remove or change /run/lumo, so a
 // file still found there is in it; one in the fallback folder is used only while
 // /run/lumo is still missing.
-bool TakeKeptLockFile(const std::string& leaf, KeptLockFile& kept)
+bool TakeKeptLockFile(const std::string& leaf, LockFile& kept)
 {
     if (!KeptLockFiles::Instance().Take(leaf, kept))
         return false;
@@ -200,29 +201,19 @@ public:
     // An unnamed semaphore, private to its handle.
     Semaphore() : KernelObject(ObjectKind::Semaphore) {}
     // A named one: its lock file, open.
-    explicit Semaphore(KeptLockFile file)
-        : KernelObject(ObjectKind::Semaphore), fd_(file.fd.release()), path_(std::move(file.path)),
-          leaf_(std::move(file.leaf)), device_(file.device), inode_(file.inode), owner_(platform::CurrentProcessId())
+    explicit Semaphore(LockFile file)
+        : KernelObject(ObjectKind::Semaphore), file_(std::move(file)), owner_(platform::CurrentProcessId())
     {
     }
     ~Semaphore() override
     {
-        if (fd_ < 0)
-            return;
         // A held lock is dropped, as closing would, and the file kept for this process's
         // next handle. A forked child's copy of its parent's handle is only closed: that
         // leaves the parent's lock alone.
-        if (owner_ == platform::CurrentProcessId() && (state_ != State::Held || ::flock(fd_, LOCK_UN) == 0)) {
-            KeptLockFile kept;
-            kept.leaf = std::move(leaf_);
-            kept.path = std::move(path_);
-            kept.fd.reset(fd_);
-            kept.device = device_;
-            kept.inode = inode_;
-            KeptLockFiles::Instance().Keep(std::move(kept));
-        } else {
-            ::close(fd_);  // drops the lock if it is still held
-        }
+        if (file_.fd && owner_ == platform::CurrentProcessId() &&
+            (state_ != State::Held || ::flock(file_.fd.get(), LOCK_UN) == 0))
+            KeptLockFiles::Instance().Keep(std::move(file_));
+        // Else the file closes with it, which drops the lock if it is still held.
     }
 
     DWORD Wait(DWORD milliseconds)
@@ -240,7 +231,7 @@ public:
         state_ = State::Taking;
         lock.unlock();
 
-        DWORD result = fd_ < 0 ? WAIT_OBJECT_0 : TakeFileLock(forever, milliseconds, deadline);
+        DWORD result = !file_.fd ? WAIT_OBJECT_0 : TakeFileLock(forever, milliseconds, deadline);
 
         lock.lock();
         state_ = result == WAIT_OBJECT_0 ? State::Held : State::Free;
@@ -256,8 +247,8 @@ public:
             SetLastError(ERROR_TOO_MANY_POSTS);
             return false;
         }
-        if (fd_ >= 0)
-            ::flock(fd_, LOCK_UN);
+        if (file_.fd)
+            ::flock(file_.fd.get(), LOCK_UN);
         state_ = State::Free;
         lock.unlock();
         changed_.notify_all();
@@ -270,14 +261,14 @@ private:
     // A wait that ends without the lock, said on the debug output (named semaphores only).
     DWORD TimedOut(DWORD milliseconds, const char* holder) const
     {
-        if (fd_ >= 0 && DebugEnabled())
-            DebugLog(path_, "not had within " + std::to_string(milliseconds) + " ms: " + holder);
+        if (file_.fd && DebugEnabled())
+            DebugLog(file_.path, "not had within " + std::to_string(milliseconds) + " ms: " + holder);
         return WAIT_TIMEOUT;
     }
 
     DWORD Failed(int error) const
     {
-        DebugCallFailed(path_, "flock", error);
+        DebugCallFailed(file_.path, "flock", error);
         SetLastError(ErrorFromErrno(error));
         return WAIT_FAILED;
     }
@@ -285,7 +276,7 @@ private:
     DWORD TakeFileLock(bool forever, DWORD milliseconds, std::chrono::steady_clock::time_point deadline)
     {
         if (forever) {
-            while (::flock(fd_, LOCK_EX) < 0) {
+            while (::flock(file_.fd.get(), LOCK_EX) < 0) {
                 if (errno != EINTR)
                     return Failed(errno);
             }
@@ -294,7 +285,7 @@ private:
         // A wait with a time-out polls, waiting a little longer each round.
         auto pause = std::chrono::milliseconds(1);
         for (;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+            if (::flock(file_.fd.get(), LOCK_EX | LOCK_NB) == 0)
                 return WAIT_OBJECT_0;
             if (errno != EWOULDBLOCK && errno != EINTR)
                 return Failed(errno);
@@ -306,11 +297,7 @@ private:
         }
     }
 
-    int fd_ = -1;
-    std::string path_;
-    std::string leaf_;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    LockFile file_;  // none for an unnamed semaphore
     pid_t owner_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -360,7 +347,7 @@ HANDLE CreateSemaphoreA(LPVOID, LONG initialCount, LONG maximumCount, LPCSTR nam
         std::shared_ptr<Semaphore> semaphore;
         bool existed = false;
         if (name != nullptr && *name != '\0') {
-            KeptLockFile file;
+            LockFile file;
             file.leaf = LockFileLeaf(name);
             if (TakeKeptLockFile(file.leaf, file)) {
                 existed = true;

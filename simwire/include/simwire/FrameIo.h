@@ -35,11 +35,13 @@ bool ReadReply(int fd, uint32_t& error, std::vector<uint8_t>& payload);
 // Broken as soon as its header announces more than its op carries (MaxRequestPayload).
 enum class FrameScan { Whole, Partial, Broken };
 FrameScan ScanRequest(std::span<const uint8_t> bytes, uint8_t& op, std::vector<uint8_t>& payload, size_t& frameSize);
+// The same for the first reply frame of what a client has received: Broken as soon as its
+// header announces more than kMaxPayload.
+FrameScan ScanReply(std::span<const uint8_t> bytes, uint32_t& error, std::vector<uint8_t>& payload, size_t& frameSize);
 
-// As WriteAll and ReadReply, but over when `deadline` passes (then false with errno
-// ETIMEDOUT), however the peer trickles its bytes.
+// As WriteAll, but over when `deadline` passes (then false with errno ETIMEDOUT),
+// however slowly the peer takes the bytes.
 using Deadline = std::chrono::steady_clock::time_point;
 bool WriteAllBy(int fd, const std::vector<uint8_t>& bytes, Deadline deadline);
-bool ReadReplyBy(int fd, uint32_t& error, std::vector<uint8_t>& payload, Deadline deadline);
 
 }  // namespace simwire
