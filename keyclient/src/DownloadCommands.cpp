@@ -133,30 +133,30 @@ int Lumo::DownLoadBinFile(bool bIsEnc, const char* BinFile, const KeyPathBuffer&
         CreateFileA(BinFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.IsOpen())
         return kBinFileCannotOpen;
-    const DWORD size = GetFileSize(file.Get(), nullptr);
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file.Get(), &high);
     if (size == INVALID_FILE_SIZE)
         return kBinFileCannotRead;
+    // The size's high word counts too: a file of 4 GiB and more is past every limit, not
+    // the few bytes of its low word.
+    const bool pastEveryLimit = high != 0 || size > kLargestBinSize;
 
     int modelQuery = kOk;
-    const int check = CheckBinSizeForModel(size, keyPath, modelQuery);
+    const int check = CheckBinSizeForModel(pastEveryLimit ? kLargestBinSize + 1 : size, keyPath, modelQuery);
     if (check != kOk)
         return check;
+    // No key takes more than the largest BIN of any model: such a file is refused before
+    // any of it is read, and the download is not begun (it would end at the key's limit
+    // with the BIN half replaced). With no key there the result is the download's own.
+    if (pastEveryLimit)
+        return modelQuery == kNoKey ? kNoKey : kBinTooLargeForModel;
 
-    // No key takes more than the largest BIN of any model, so one byte past it is all
-    // that is read: a file of any size costs that much before it is refused.
-    const DWORD wanted = std::min<DWORD>(size, kLargestBinSize + 1);
-    const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[wanted > 0 ? wanted : 1]);
+    const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
     if (!buffer)
         return kBinFileCannotRead;
     DWORD read = 0;
-    if (!ReadFile(file.Get(), buffer.get(), wanted, &read, nullptr) || read != wanted)
+    if (!ReadFile(file.Get(), buffer.get(), size, &read, nullptr) || read != size)
         return kBinFileCannotRead;  // a short read would download a cut BIN
-    if (size > kLargestBinSize) {
-        // A key whose model text set no limit still cannot take it: the download is not
-        // begun (it would end at the key's limit with the BIN half replaced). With no key
-        // there the result is the download's own.
-        return modelQuery == kNoKey ? kNoKey : kBinTooLargeForModel;
-    }
 
     const int downloaded = DownLoadData(bIsEnc, buffer.get(), static_cast<int>(size), keyPath);
     if (downloaded != kOk)

@@ -381,59 +381,63 @@ TEST_F(BinFile, FailedDownloadAsksNoFunctionNumber)
 // the key says of its model. Each call runs in a child, whose peak memory is its own.
 TEST_F(BinFile, HugeFileIsRefusedWithoutReadingItWhole)
 {
-    constexpr off_t kHuge = off_t{2000} * 1024 * 1024;
+    // 2,000 MB, and 4 GiB and 100 bytes: a size whose low word alone would pass every limit.
+    constexpr off_t kHugeSizes[] = {off_t{2000} * 1024 * 1024, (off_t{1} << 32) + 100};
     constexpr long kMostPeakKilobytes = 256 * 1024;
     const std::string path = folder.Path() + "/huge.bin";
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, kHuge), 0);  // sparse: no disk, but 2,000 MB to read
-        ::close(fd);
-    }
-    struct Case {
-        const char* what;
-        int keys;
-        const char* modelText;
-        const char* scenario;
-        int expected;
-        const char* commands;
-    };
-    const Case cases[] = {
-        {"no key", 0, "", "", kNoKey, ""},
-        {"0xF2 refused", 1, "Lumo-2K", "0 status 5 command F2 count *\n", kBinTooLargeForModel, "F2"},
-        {"no model named", 1, "Other", "", kBinTooLargeForModel, "F2"},
-        {"over the model's limit", 1, "Lumo-MAIN", "", kBinTooLargeForModel, "F2"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SimulatedKeys sim(
-            c.keys,
-            [&](keysim::ServerConfig& config) {
-                if (c.keys > 0) {
-                    config.keys[0].modelText = c.modelText;
-                    config.keys[0].open = true;
-                }
-            },
-            c.scenario);
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::alarm(60);  // a child that hangs ends
-            // The exit status carries the result: each code of the table has its own.
-            _exit(-lumo.DownLoadBinFile(true, path.c_str(), Path()) % 251);
+    for (const off_t huge : kHugeSizes) {
+        SCOPED_TRACE(huge);
+        {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, huge), 0);  // sparse: no disk, but all of it to read
+            ::close(fd);
         }
-        int status = 0;
-        rusage usage{};
-        ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), -c.expected % 251);
-        EXPECT_LT(took, std::chrono::seconds(5));
-        EXPECT_LT(usage.ru_maxrss, kMostPeakKilobytes)
-            << "peak " << usage.ru_maxrss << " kB in " << took.count() << " ms";
-        EXPECT_EQ(sim.Commands(), Bytes(c.commands));
+        struct Case {
+            const char* what;
+            int keys;
+            const char* modelText;
+            const char* scenario;
+            int expected;
+            const char* commands;
+        };
+        const Case cases[] = {
+            {"no key", 0, "", "", kNoKey, ""},
+            {"0xF2 refused", 1, "Lumo-2K", "0 status 5 command F2 count *\n", kBinTooLargeForModel, "F2"},
+            {"no model named", 1, "Other", "", kBinTooLargeForModel, "F2"},
+            {"over the model's limit", 1, "Lumo-MAIN", "", kBinTooLargeForModel, "F2"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SimulatedKeys sim(
+                c.keys,
+                [&](keysim::ServerConfig& config) {
+                    if (c.keys > 0) {
+                        config.keys[0].modelText = c.modelText;
+                        config.keys[0].open = true;
+                    }
+                },
+                c.scenario);
+            const auto start = std::chrono::steady_clock::now();
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::alarm(60);  // a child that hangs ends
+                // The exit status carries the result: each code of the table has its own.
+                _exit(-lumo.DownLoadBinFile(true, path.c_str(), Path()) % 251);
+            }
+            int status = 0;
+            rusage usage{};
+            ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+            const auto took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), -c.expected % 251);
+            EXPECT_LT(took, std::chrono::seconds(5));
+            EXPECT_LT(usage.ru_maxrss, kMostPeakKilobytes)
+                << "peak " << usage.ru_maxrss << " kB in " << took.count() << " ms";
+            EXPECT_EQ(sim.Commands(), Bytes(c.commands));
+        }
     }
 }
 

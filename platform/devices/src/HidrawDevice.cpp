@@ -117,8 +117,8 @@ private:
     // The USB device's release number (bcdDevice) from sysfs; 0 when the device has none.
     uint16_t ReadVersionNumber()
     {
-        const std::string& path = node_->Path();
-        std::string node = path.substr(path.find_last_of('/') + 1);
+        // The node a link such as /dev/lumo-key names: sysfs knows it by that name.
+        const std::string node = node_->Calls().NodeName(node_->Path());
         std::string text;
         if (!node_->Calls().ReadTextFile("/sys/class/hidraw/" + node + "/device/../../bcdDevice", text))
             return 0;

@@ -21,6 +21,11 @@ inline std::string StderrOfChild(const char* debug, const std::function<void()>&
     if (::pipe(pipeEnds) != 0)
         return "[no pipe]";
     const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        return "[no child]";
+    }
     if (child == 0) {
         ::close(pipeEnds[0]);
         ::dup2(pipeEnds[1], STDERR_FILENO);
@@ -45,7 +50,7 @@ inline std::string StderrOfChild(const char* debug, const std::function<void()>&
     ::close(pipeEnds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         written += "[the child did not end cleanly]";
     return written;
 }

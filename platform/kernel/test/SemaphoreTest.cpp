@@ -265,12 +265,16 @@ TEST_F(SemaphoreTest, ALockFileThatIsNoRegularFileIsRefusedAndNamed)
     ::unlink(target.c_str());
 }
 
-// 0 when a new handle in a child process finds the semaphore held, 1 when it gets it.
+// 0 when a new handle in a child process finds the semaphore held, 1 when it gets it,
+// 2 when the child has no handle or its wait fails.
 int ChildFindsItHeld(const std::function<HANDLE()>& create)
 {
     const pid_t child = Spawn([&] {
         HANDLE theirs = create();
-        return theirs != nullptr && WaitForSingleObject(theirs, 0) == WAIT_TIMEOUT ? 0 : 1;
+        if (theirs == nullptr)
+            return 2;
+        const DWORD waited = WaitForSingleObject(theirs, 0);
+        return waited == WAIT_TIMEOUT ? 0 : waited == WAIT_OBJECT_0 ? 1 : 2;
     });
     return ExitCodeOf(child);
 }
