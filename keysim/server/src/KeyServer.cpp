@@ -30,6 +30,9 @@ namespace keysim {
 namespace wire = simwire;
 using wire::LoadLe32;
 
+// Every report length the server accepts crosses the wire as a frame the decoder takes whole.
+static_assert(kMaxReportLength <= wire::kMaxFeatureReport);
+
 namespace {
 
 // The SCSI status of a command block the key does not know.
@@ -138,6 +141,8 @@ struct KeyServer::Impl {
     explicit Impl(ServerConfig c);
     void Start();
     void Stop();
+    // Removes the sockets and the devices list this server made (a stop, or a start that failed).
+    void Withdraw();
     void SaveState();
 
     std::string PathOf(const std::string& name) const { return config.directory + "/" + name; }
@@ -327,7 +332,7 @@ void KeyServer::Impl::ReleaseHandle(HandleSession& session)
 
 Reply KeyServer::Impl::HandleOpen(int device, const std::vector<uint8_t>& payload, uint32_t& pid, bool& exclusive)
 {
-    if (payload.size() != 12)
+    if (payload.size() != wire::kOpenPayloadSize)
         return CloseConnection();
     pid = LoadLe32(payload.data());
     exclusive = (LoadLe32(payload.data() + 8) & (FILE_SHARE_READ | FILE_SHARE_WRITE)) == 0;
@@ -577,13 +582,17 @@ void KeyServer::Impl::Stop()
         return;
     stopped = true;
     loop->Stop();  // every connection ended, each open handle's close traced
-    for (Listener& listener : listeners) {
-        ::unlink(listener.path.c_str());
-        listener.fd.Reset();
-    }
-    listeners.clear();
-    ::unlink(PathOf(wire::kDeviceListName).c_str());
+    Withdraw();
     SaveState();  // last: a state that cannot be saved is reported once all else has stopped
+}
+
+void KeyServer::Impl::Withdraw()
+{
+    for (const Listener& listener : listeners)
+        ::unlink(listener.path.c_str());
+    listeners.clear();  // and with them their sockets
+    if (listed)
+        ::unlink(PathOf(wire::kDeviceListName).c_str());
 }
 
 KeyServer::KeyServer(ServerConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
@@ -602,11 +611,7 @@ void KeyServer::Start()
     try {
         impl_->Start();
     } catch (...) {
-        for (Listener& listener : impl_->listeners)
-            ::unlink(listener.path.c_str());
-        impl_->listeners.clear();
-        if (impl_->listed)
-            ::unlink(impl_->PathOf(wire::kDeviceListName).c_str());
+        impl_->Withdraw();
         throw;
     }
 }

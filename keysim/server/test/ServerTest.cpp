@@ -774,7 +774,10 @@ TEST_F(ServerTest, AtTheCapHalfFramesAreNamedInTheRefusalAndGoOnceStalled)
         halfFrames.push_back(std::make_unique<WireClient>(server_->DevicePath(0)));
         ASSERT_TRUE(halfFrames.back()->SendRaw({static_cast<uint8_t>(wire::Op::Open), 12, 0, 0, 0, 1}));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the half frames have arrived
+    // The half frames have arrived: the first settle's round accepts them (their listener
+    // was ready when it was asked), the second reads what they sent.
+    server_->Settle();
+    server_->Settle();
     ::testing::internal::CaptureStderr();
     WireClient refused(server_->DevicePath(0));
     const bool servedAtTheCap = refused.Open(2).has_value();

@@ -36,7 +36,7 @@ public:
     Converter(const char* to, const char* from) : to_(to), from_(from) {}
     ~Converter()
     {
-        if (opened_ && usable())
+        if (usable())
             iconv_close(descriptor_);
     }
     Converter(const Converter&) = delete;

@@ -66,11 +66,8 @@ std::unique_ptr<DeviceNode> DeviceNode::Open(const std::string& path, int openFl
 int DeviceNode::Ioctl(unsigned long request, void* argument, const char* call)
 {
     const int result = calls_.Ioctl(fd_, request, argument);
-    if (result < 0) {
-        const int error = errno;
-        DebugCallFailed(path_, call, error);
-        errno = error;
-    }
+    if (result < 0)
+        DebugCallFailed(path_, call, errno);  // which leaves errno as it is
     return result;
 }
 

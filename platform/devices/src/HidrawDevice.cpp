@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace platform::devices {
@@ -43,12 +44,13 @@ public:
     bool GetReportDescriptor(std::vector<uint8_t>& descriptor) override
     {
         std::lock_guard lock(descriptorMutex_);
-        if (!descriptorRead_) {
-            if (!ReadReportDescriptor(descriptor_))
+        if (!descriptor_) {
+            std::vector<uint8_t> read;
+            if (!ReadReportDescriptor(read))
                 return false;
-            descriptorRead_ = true;
+            descriptor_ = std::move(read);
         }
-        descriptor = descriptor_;
+        descriptor = *descriptor_;
         return true;
     }
 
@@ -131,8 +133,7 @@ private:
 
     std::unique_ptr<DeviceNode> node_;
     std::mutex descriptorMutex_;
-    bool descriptorRead_ = false;
-    std::vector<uint8_t> descriptor_;
+    std::optional<std::vector<uint8_t>> descriptor_;  // once read
 };
 
 }  // namespace

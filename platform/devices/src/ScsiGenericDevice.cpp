@@ -61,18 +61,19 @@ public:
         if (node_->Ioctl(SG_IO, &header, "SG_IO") < 0)
             return FailWithErrno(errno);
 
-        if (header.host_status != 0 || (header.driver_status & kDriverStatusMask) == kDriverTimeOut) {
+        const bool timedOut =
+            header.host_status == kHostTimeOut || (header.driver_status & kDriverStatusMask) == kDriverTimeOut;
+        const DWORD failure = header.host_status == kHostNoConnect ? ERROR_DEVICE_NOT_CONNECTED
+                              : timedOut                           ? ERROR_SEM_TIMEOUT
+                              : header.host_status != 0            ? ERROR_IO_DEVICE
+                                                                   : ERROR_SUCCESS;
+        if (failure != ERROR_SUCCESS) {
             char statuses[64];
             std::snprintf(statuses, sizeof statuses, "SG_IO failed: host status 0x%02x, driver status 0x%02x",
                           header.host_status, header.driver_status);
             DebugLog(node_->Path(), statuses);
+            return Fail(failure);
         }
-        if (header.host_status == kHostNoConnect)
-            return Fail(ERROR_DEVICE_NOT_CONNECTED);
-        if (header.host_status == kHostTimeOut || (header.driver_status & kDriverStatusMask) == kDriverTimeOut)
-            return Fail(ERROR_SEM_TIMEOUT);
-        if (header.host_status != 0)
-            return Fail(ERROR_IO_DEVICE);
         // The command reached the device: its status byte tells how it went, and the
         // residual count how much of the data phase did not happen.
         scsiStatus = header.status;

@@ -1,7 +1,7 @@
+#include <platform/ProcessId.h>
 #include <platform/debug.h>
 #include <platform/device.h>
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,31 +14,25 @@ namespace platform {
 
 namespace {
 
-enum : int { kUnread = -1, kOff = 0, kOn = 1 };
-
-std::atomic<int> g_debug{kUnread};
-
-// A forked child is a process of its own: it reads the setting afresh.
-void ForgetInChild() { g_debug.store(kUnread, std::memory_order_relaxed); }
-
-int ReadSetting()
+bool ReadSetting()
 {
-    static const bool registered = [] { return ::pthread_atfork(nullptr, nullptr, ForgetInChild) == 0; }();
-    (void)registered;
     const char* value = std::getenv("LUMO_DEBUG");
-    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0 ? kOn : kOff;
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
 
 }  // namespace
 
+// Read once per process: a forked child is a process of its own and reads it afresh.
 bool DebugEnabled()
 {
-    int state = g_debug.load(std::memory_order_relaxed);
-    if (state == kUnread) {
-        state = ReadSetting();
-        g_debug.store(state, std::memory_order_relaxed);
+    static std::atomic<pid_t> readIn{0};
+    static std::atomic<bool> enabled{false};
+    const pid_t self = CurrentProcessId();
+    if (readIn.load(std::memory_order_acquire) != self) {
+        enabled.store(ReadSetting(), std::memory_order_relaxed);
+        readIn.store(self, std::memory_order_release);
     }
-    return state == kOn;
+    return enabled.load(std::memory_order_relaxed);
 }
 
 void DebugLog(const std::string& subject, const std::string& message)
@@ -67,15 +61,21 @@ std::string ErrnoText(int error)
 
 void DebugCallFailed(const std::string& subject, const char* call, int error)
 {
-    if (DebugEnabled())
-        DebugLog(subject, std::string(call) + " failed: " + ErrnoText(error));
+    if (!DebugEnabled())
+        return;
+    const int callersErrno = errno;  // the caller goes on with it
+    DebugLog(subject, std::string(call) + " failed: " + ErrnoText(error));
+    errno = callersErrno;
 }
 
 void DebugShortCount(const std::string& subject, const char* call, size_t done, size_t wanted)
 {
-    if (DebugEnabled())
-        DebugLog(subject,
-                 std::string(call) + " moved " + std::to_string(done) + " of " + std::to_string(wanted) + " bytes");
+    if (!DebugEnabled())
+        return;
+    const int callersErrno = errno;
+    DebugLog(subject,
+             std::string(call) + " moved " + std::to_string(done) + " of " + std::to_string(wanted) + " bytes");
+    errno = callersErrno;
 }
 
 void DebugPassedOver(const std::string& path, uint16_t vendor, uint16_t product)

@@ -55,6 +55,8 @@ enum class Op : uint8_t {
 inline constexpr uint32_t kMaxPayload = 1u << 20;
 // The longest feature report a device can have: FeatureReportByteLength is 16-bit.
 inline constexpr uint32_t kMaxFeatureReport = 65535;
+// An Open's payload: u32 process id, u32 desired access, u32 share mode.
+inline constexpr uint32_t kOpenPayloadSize = 12;
 
 // The longest payload a request of `op` carries: Open its three fields, Close none, a feature
 // report at most kMaxFeatureReport bytes, a SCSI request kMaxPayload; an op that is none of
@@ -62,7 +64,7 @@ inline constexpr uint32_t kMaxFeatureReport = 65535;
 constexpr uint32_t MaxRequestPayload(uint8_t op)
 {
     switch (static_cast<Op>(op)) {
-    case Op::Open: return 12;
+    case Op::Open: return kOpenPayloadSize;
     case Op::Close: return 0;
     case Op::SetFeature:
     case Op::GetFeature: return kMaxFeatureReport;

@@ -26,9 +26,8 @@ public:
     DeviceNode(const DeviceNode&) = delete;
     DeviceNode& operator=(const DeviceNode&) = delete;
 
-    // The ioctl's result; errno is left as the call set it.
-    int Ioctl(unsigned long request, void* argument) { return calls_.Ioctl(fd_, request, argument); }
-    // The same, and a failure says on the debug output which call failed and why.
+    // The ioctl's result, errno left as the call set it; a failure says on the debug
+    // output which call failed and why.
     int Ioctl(unsigned long request, void* argument, const char* call);
     SysCalls& Calls() const { return calls_; }
     const std::string& Path() const { return path_; }
