@@ -61,8 +61,8 @@ endfunction()
 # A GoogleTest program of a folder's test/ (every folder registers its tests the one
 # way: `if(LUMO_BUILD_TESTS) add_subdirectory(test) endif()`); its tests are
 # registered with ctest, with the ENVIRONMENT given (a list of NAME=value). DEPENDS
-# names what the tests run without linking it (setupapi and hid, which the native
-# client loads at run time; a child program).
+# names what the tests run without linking it (a child program, a probe); what a
+# linked library loads at run time is its own dependency (keyclient's setupapi and hid).
 function(lumo_add_test target)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT;DEPENDS" ${ARGN})
   if(NOT LUMO_BUILD_TESTS)

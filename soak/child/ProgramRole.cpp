@@ -3,7 +3,7 @@
 // says so, then shows the default key's chip ID).
 #include "Roles.h"
 
-#include <inspect/StartCheck.h>
+#include <keyclient/OneKey.h>
 #include <keyinfo/ChipIdClick.h>
 #include <platform/ui/PromptService.h>
 
@@ -52,7 +52,7 @@ private:
     void StartCheck(int operation, Checks& checks)
     {
         keyclient::KeyPathBuffer keyPath{};
-        checks.Expect(inspect::FindTheOneKey(client_, keyPath) == inspect::AttachedKeys::Several, operation,
+        checks.Expect(keyclient::FindTheOneKey(client_, keyPath) == keyclient::AttachedKeys::Several, operation,
                       "the inspection program's start did not find two keys");
     }
 

@@ -5,7 +5,7 @@
 #include "TEST.h"
 
 #include <inspect/KeyAnswers.h>
-#include <inspect/StartCheck.h>
+#include <keyclient/OneKey.h>
 
 #include <platform/ui/App.h>
 #include <platform/ui/MessageBox.h>
@@ -51,16 +51,16 @@ bool CTESTDlg::OnInitDialog()
 {
     InitWithAboutItem(m_hIcon);
 
-    switch (FindTheOneKey(g_lumo, m_szKeyPath)) {
-    case AttachedKeys::Several:
-        AfxMessageBox(kSeveralKeysMessage, MB_ICONERROR);
+    switch (keyclient::FindTheOneKey(g_lumo, m_szKeyPath)) {
+    case keyclient::AttachedKeys::Several:
+        AfxMessageBox(keyclient::kSeveralKeysMessage, MB_ICONERROR);
         PostQuitMessage(0);
         return true;
-    case AttachedKeys::None:
-        AfxMessageBox(kNoKeyMessage, MB_ICONERROR);
+    case keyclient::AttachedKeys::None:
+        AfxMessageBox(keyclient::kNoKeyMessage, MB_ICONERROR);
         PostQuitMessage(0);
         return true;
-    case AttachedKeys::One: break;
+    case keyclient::AttachedKeys::One: break;
     }
     OnCheckKey();
     return true;

@@ -2,7 +2,7 @@
 // garbage, short or not at all: the texts that say the key does not answer, never
 // digits made of missing bytes, and the key left free.
 #include <inspect/KeyAnswers.h>
-#include <inspect/StartCheck.h>
+#include <keyclient/OneKey.h>
 
 #include <keysim/testing/HostileScenarios.h>
 #include <keysim/testing/SimulatedKeys.h>
@@ -24,12 +24,12 @@ TEST(HostileKey, TheStartFindsTheKeyAndEveryAnswerTextSaysItDoesNotAnswer)
         SimulatedKeys sim(1, {}, fault);
         keyclient::Lumo lumo;
         keyclient::KeyPathBuffer keyPath{};
-        const AttachedKeys attached = FindTheOneKey(lumo, keyPath);
+        const keyclient::AttachedKeys attached = keyclient::FindTheOneKey(lumo, keyPath);
         if (std::string(fault) == "0 unplug_after 0\n") {
-            EXPECT_EQ(attached, AttachedKeys::None);  // gone before the walk
+            EXPECT_EQ(attached, keyclient::AttachedKeys::None);  // gone before the walk
             continue;
         }
-        ASSERT_EQ(attached, AttachedKeys::One);
+        ASSERT_EQ(attached, keyclient::AttachedKeys::One);
         EXPECT_EQ(QueryId(lumo, keyPath), std::nullopt);
         if (std::string(fault) != "0 short 1 count *\n") {  // a 1-byte answer still holds the 1-byte version
             EXPECT_EQ(QueryVersion(lumo, keyPath), std::nullopt);

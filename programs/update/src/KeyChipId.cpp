@@ -1,5 +1,7 @@
 #include <update/KeyChipId.h>
 
+#include <keyclient/OneKey.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -8,15 +10,16 @@ namespace update {
 KeyChipId ReadChipIdOfTheOneKey(keyclient::Lumo& lumo, keyclient::KeyPathBuffer& keyPath)
 {
     KeyChipId found;
-    if (lumo.FindPort(1, keyPath) == keyclient::kOk) {
+    switch (keyclient::FindTheOneKey(lumo, keyPath)) {
+    case keyclient::AttachedKeys::Several:
         found.outcome = KeyChipId::Outcome::SeveralKeys;
-        found.message = "系统中存在多把加密锁，请只插入一把锁后再进行操作。";
+        found.message = keyclient::kSeveralKeysMessage;
         return found;
-    }
-    if (lumo.FindPort(0, keyPath) != keyclient::kOk) {
+    case keyclient::AttachedKeys::None:
         found.outcome = KeyChipId::Outcome::NoKey;
-        found.message = "未找到加密锁,请插入加密锁后，再进行操作。";
+        found.message = keyclient::kNoKeyMessage;
         return found;
+    case keyclient::AttachedKeys::One: break;
     }
     keyclient::ChipIdText chipId = {};
     const int code = lumo.GetChipID(chipId, keyPath);

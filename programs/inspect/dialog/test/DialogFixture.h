@@ -7,7 +7,7 @@
 #include <TESTDlg.h>
 
 #include <inspect/KeyAnswers.h>
-#include <inspect/StartCheck.h>
+#include <keyclient/OneKey.h>
 
 #include <keysim/model/Hex.h>
 #include <keysim/testing/SimulatedKeys.h>

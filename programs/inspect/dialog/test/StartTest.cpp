@@ -65,7 +65,8 @@ TEST_F(InspectionDialog, NoKeyOrSeveralKeysShowOnlyTheMessageAndEndTheProgram)
         int keys;
         const char* message;
     };
-    for (const Case& c : {Case{0, kNoKeyMessage}, Case{2, kSeveralKeysMessage}, Case{3, kSeveralKeysMessage}}) {
+    for (const Case& c : {Case{0, keyclient::kNoKeyMessage}, Case{2, keyclient::kSeveralKeysMessage},
+                          Case{3, keyclient::kSeveralKeysMessage}}) {
         SCOPED_TRACE(c.keys);
         prompts_.Clear();
         platform::ui::ResetQuit();

@@ -2,7 +2,7 @@
 #include <DialogTemplates.h>
 
 #include <inspect/KeyAnswers.h>
-#include <inspect/StartCheck.h>
+#include <keyclient/OneKey.h>
 
 #include <platform/ui/testing/FontCoverage.h>
 
@@ -13,18 +13,19 @@ namespace {
 
 TEST(InspectionTexts, TheDialogFontCoversEveryCharacterShown)
 {
-    uitest::ExpectFontCoversEveryCharacter({&MainDialogTemplate(), &AboutDialogTemplate()}, {
-                                                                                                kSeveralKeysMessage,
-                                                                                                kNoKeyMessage,
-                                                                                                kIdFailedMessage,
-                                                                                                kVersionFailedMessage,
-                                                                                                kKeyStateOk,
-                                                                                                kNotALumoKey,
-                                                                                                kNoDownloadCode,
-                                                                                                kNoChipId,
-                                                                                                kNoCosInfo,
-                                                                                                "关于 TEST(&A)...",
-                                                                                            });
+    uitest::ExpectFontCoversEveryCharacter({&MainDialogTemplate(), &AboutDialogTemplate()},
+                                           {
+                                               keyclient::kSeveralKeysMessage,
+                                               keyclient::kNoKeyMessage,
+                                               kIdFailedMessage,
+                                               kVersionFailedMessage,
+                                               kKeyStateOk,
+                                               kNotALumoKey,
+                                               kNoDownloadCode,
+                                               kNoChipId,
+                                               kNoCosInfo,
+                                               "关于 TEST(&A)...",
+                                           });
 }
 
 }  // namespace

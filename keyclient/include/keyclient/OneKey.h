@@ -1,9 +1,10 @@
-// The inspection program's start: it works only when exactly one key is attached.
+// The programs that work on exactly one attached key (the inspection and the remote data
+// update programs) look for it the same way, and say the same when it is not so.
 #pragma once
 
 #include <keyclient/Lumo.h>
 
-namespace inspect {
+namespace keyclient {
 
 enum class AttachedKeys { One, Several, None };
 
@@ -13,6 +14,6 @@ inline constexpr const char* kNoKeyMessage = "未找到加密锁,请插入加密
 // Asks for a key with index 1 (a second key), then for the key with index 0. With
 // exactly one key its path is left in keyPath. Only the device walk runs: no
 // command reaches a key.
-AttachedKeys FindTheOneKey(keyclient::Lumo& lumo, keyclient::KeyPathBuffer& keyPath);
+AttachedKeys FindTheOneKey(Lumo& lumo, KeyPathBuffer& keyPath);
 
-}  // namespace inspect
+}  // namespace keyclient
