@@ -161,19 +161,34 @@ int32_t Sm2CipherLength(int32_t plainLength)
     return std::max(plainLength, 0) + kSm2CipherOverhead * Chunks(plainLength, kSm2PlainChunk);
 }
 
+namespace {
+
+// A cipher text's chunks: how many, and the length of the last one.
+struct CipherChunks {
+    int32_t count;
+    int32_t last;
+};
+
+CipherChunks ChunksOfCipher(int32_t cipherLength)
+{
+    const int32_t count = Chunks(cipherLength, kSm2CipherChunk);
+    return {count, count == 0 ? 0 : cipherLength - kSm2CipherChunk * (count - 1)};
+}
+
+}  // namespace
+
 int32_t Sm2PlainLength(int32_t cipherLength)
 {
-    const int32_t chunks = Chunks(cipherLength, kSm2CipherChunk);
-    if (chunks == 0)
+    const CipherChunks chunks = ChunksOfCipher(cipherLength);
+    if (chunks.count == 0)
         return 0;
-    const int32_t last = cipherLength - kSm2CipherChunk * (chunks - 1);
-    return kSm2PlainChunk * (chunks - 1) + std::max(last - kSm2CipherOverhead, 0);
+    return kSm2PlainChunk * (chunks.count - 1) + std::max(chunks.last - kSm2CipherOverhead, 0);
 }
 
 bool Sm2LastChunkShort(int32_t cipherLength)
 {
-    const int32_t chunks = Chunks(cipherLength, kSm2CipherChunk);
-    return chunks > 1 && cipherLength - kSm2CipherChunk * (chunks - 1) < kSm2CipherOverhead;
+    const CipherChunks chunks = ChunksOfCipher(cipherLength);
+    return chunks.count > 1 && chunks.last < kSm2CipherOverhead;
 }
 
 void CheckSm2Encryption(int32_t plainLength, size_t inSize, size_t outSize)

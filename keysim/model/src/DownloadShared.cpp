@@ -51,6 +51,4 @@ bool RefuseUnlessOpen(const KeyState& state, Answer& answer)
     return true;
 }
 
-bool Arrived(const Request& request, size_t from, size_t count) { return request.Report().size() >= from + count; }
-
 }  // namespace keysim

@@ -534,14 +534,10 @@ Reply KeyServer::Impl::HandleScsi(DeviceRuntime& dev, uint32_t pid, const std::v
                         cdb[2] == 0x00 && cdb[3] == 0x00 && cdb[4] == 0x00 &&
                         (uint32_t{cdb[5]} | (uint32_t{cdb[6]} << 8)) == dataLength;
     std::vector<uint8_t> reply{0x00};
-    if (isWrite && dataLength > dev.reportLength) {
-        // The key takes a command no longer than its report: a longer write is refused
-        // whole with a check condition, and none of it reaches the key.
-        trace->Write(pid, dev.index, "fault", dataOut, "write longer than the report", sentCdb);
-        reply[0] = kScsiCheckCondition;
-        return Done(reply);
-    }
-    if (isWrite) {
+    // The key takes a command no longer than its report: a longer write is refused whole,
+    // and none of it reaches the key.
+    const bool takenWrite = isWrite && dataLength <= dev.reportLength;
+    if (takenWrite) {
         Deliver(dev, pid, dataOut, "scsi_write", sentCdb);
     } else if (isRead) {
         // The key answers with one report: a read asking for more gets that report and
@@ -552,8 +548,10 @@ Reply KeyServer::Impl::HandleScsi(DeviceRuntime& dev, uint32_t pid, const std::v
         trace->Write(pid, dev.index, "scsi_read", answer, {}, sentCdb);
         reply.insert(reply.end(), answer.begin(), answer.end());
     } else {
-        // A command block the key does not know: refused with a check condition, and traced.
-        trace->Write(pid, dev.index, "fault", dataOut, "unknown command block", sentCdb);
+        // Refused with a check condition, and traced: a write longer than the report, or a
+        // command block the key does not know.
+        trace->Write(pid, dev.index, "fault", dataOut,
+                     isWrite ? "write longer than the report" : "unknown command block", sentCdb);
         reply[0] = kScsiCheckCondition;
         if (dataIn)
             reply.resize(1 + dataLength, 0);
