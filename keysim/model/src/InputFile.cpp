@@ -8,6 +8,15 @@
 
 namespace keysim {
 
+namespace {
+
+[[noreturn]] void CannotRead(const std::string& what, const std::string& path, const std::string& why)
+{
+    throw std::runtime_error("cannot read the " + what + " " + path + ": " + why);
+}
+
+}  // namespace
+
 std::optional<std::string> ReadInputFileIfPresent(const std::string& path, const std::string& what)
 {
     std::string contents;
@@ -18,14 +27,14 @@ std::optional<std::string> ReadInputFileIfPresent(const std::string& path, const
     const std::string why = errno == EINVAL  ? "not a regular file"
                             : errno == EFBIG ? "larger than " + std::to_string(kMaxInputFileSize >> 20) + " MB"
                                              : std::strerror(errno);
-    throw std::runtime_error("cannot read the " + what + " " + path + ": " + why);
+    CannotRead(what, path, why);
 }
 
 std::string ReadInputFile(const std::string& path, const std::string& what)
 {
     if (std::optional<std::string> contents = ReadInputFileIfPresent(path, what))
         return *contents;
-    throw std::runtime_error("cannot read the " + what + " " + path + ": " + std::strerror(ENOENT));
+    CannotRead(what, path, std::strerror(ENOENT));
 }
 
 }  // namespace keysim

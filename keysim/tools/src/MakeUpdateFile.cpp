@@ -13,11 +13,10 @@
 #include <keysim/tools/UpdateFileWriter.h>
 
 #include <keysim/model/Hex.h>
+#include <keysim/model/InputFile.h>
 #include <keysim/model/StateFile.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -27,12 +26,11 @@ namespace {
 
 using keysim::tools::UpdateFileContent;
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path)
+// A BIN or an area's bytes, read by the simulator's rule for its input files.
+std::vector<uint8_t> ReadWholeFile(const std::string& path, const char* what)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = keysim::ReadInputFile(path, what);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 template <size_t N> std::array<uint8_t, N> HexField(const std::string& option, const std::string& text)
@@ -84,7 +82,7 @@ int Run(int argc, char** argv)
     size_t binSize = 0x8000;
     std::vector<uint8_t> bin;
     if (given("--bin")) {
-        bin = ReadWholeFile(options["--bin"]);
+        bin = ReadWholeFile(options["--bin"], "BIN file");
         if (bin.size() >= 0x8000)
             throw std::invalid_argument("a BIN has at most 32767 bytes");
         binSize = bin.size();
@@ -104,11 +102,11 @@ int Run(int argc, char** argv)
     if (given("--id"))
         content.idData = HexField<16>("--id", options["--id"]);
     if (given("--area0"))
-        content.area0 = ReadWholeFile(options["--area0"]);
+        content.area0 = ReadWholeFile(options["--area0"], "area 0 file");
     if (given("--area3"))
-        content.area3 = ReadWholeFile(options["--area3"]);
+        content.area3 = ReadWholeFile(options["--area3"], "area 3 file");
     if (given("--area2"))
-        content.area2 = ReadWholeFile(options["--area2"]);
+        content.area2 = ReadWholeFile(options["--area2"], "area 2 file");
     if (content.area0.size() > 2048 || content.area3.size() > 28672 || content.area2.size() > 2048)
         throw std::invalid_argument("an area file is larger than its field (2048, 28672, 2048 bytes)");
 
