@@ -244,7 +244,7 @@ TEST_F(SimulatorClientTest, OpenSaysWhoAsksAndHowThenReportsTravelAsFrames)
     device.reset();
     EXPECT_TRUE(handle.Close());
 
-    // The close went out before CloseHandle returned (its answer is read with the next exchange).
+    // The close reaches the simulator with no further call (its answer is read with the next exchange).
     std::vector<Request> seen = simulator.RequestsOnceThereAre(4);
     EXPECT_EQ(OpsOf(seen), (std::vector<Op>{Op::Open, Op::SetFeature, Op::GetFeature, Op::Close}));
     ASSERT_EQ(seen.size(), 4u);
