@@ -63,8 +63,8 @@ gzip -t "$root/usr/share/man/man1/lumo-keysim.1.gz"
 zcat "$root/usr/share/man/man1/lumo-keysim.1.gz" | grep -q -e '\\-\\-keys' || fail "lumo-keysim's manual page lacks its --help"
 
 # The maintainer scripts: in the package, and an install where udev and systemd-tmpfiles
-# fail (a chroot, a container) is no failed install. Only stand-ins run: nothing
-# of this machine is touched.
+# fail (a chroot, a container) is no failed install. They run on a temporary root
+# (DPKG_ROOT) with stand-ins of the tools: nothing of this machine is touched.
 control=$work/control
 dpkg-deb -e "$deb" "$control"
 for script in postinst postrm; do
@@ -77,8 +77,12 @@ for tool in systemd-tmpfiles udevadm; do
   printf '#!/bin/sh\necho "%s $*" >>"%s"\nexit 1\n' "$tool" "$work/calls.txt" >"$stubs/$tool"
   chmod +x "$stubs/$tool"
 done
-PATH=$stubs:$PATH "$control/postinst" configure || fail "postinst failed where systemd-tmpfiles fails"
-grep -qx 'systemd-tmpfiles --create lumo-key.conf' "$work/calls.txt" || fail "postinst did not create the lock folder"
+machine=$work/machine
+mkdir -p "$machine/run/lock"
+DPKG_ROOT=$machine PATH=$stubs:$PATH "$control/postinst" configure || fail "postinst failed where systemd-tmpfiles fails"
+grep -qx "systemd-tmpfiles --create --root=$machine lumo-key.conf" "$work/calls.txt" ||
+  fail "postinst did not create the lock folders"
+"$(dirname "$0")/lock_folders_test.sh" "$root" "$control"
 
 bin=$root/usr/bin
 "$bin/lumo-keysim" --help >"$work/keysim-help.txt" || fail "the unpacked lumo-keysim --help failed"

@@ -77,11 +77,13 @@ LUMO_EXPORT std::string SimulatorDirectory();
 // there and read every report sent to it.
 LUMO_EXPORT bool TrustedSimulatorDirectory(std::string& folder);
 
-// Where named semaphores keep their lock files: /run/lumo when root made it (at boot,
-// packaging/lumo-key.tmpfiles), else /tmp. A failed CreateSemaphoreA names the lock
-// file and why on standard error.
+// Where named semaphores keep the lock files the package did not make: /run/lock/lumo
+// when root made it (at boot, packaging/lumo-key.tmpfiles), else /tmp. The key's lock
+// file, which the package makes, is in /run/lumo (see SemaphoreLockFile). A failed
+// CreateSemaphoreA names the lock file and why on standard error.
 LUMO_EXPORT std::string LockFolder();
-// The lock file of the named semaphore `name` ("ex_sim", "Global\\ex_sim").
+// The lock file of the named semaphore `name` ("ex_sim", "Global\\ex_sim"): the one in
+// /run/lumo when the package made it there, else the one in LockFolder().
 LUMO_EXPORT std::string SemaphoreLockFile(const std::string& name);
 
 // Paths: '\' and '/' both separate; this gives the Linux form of a path.

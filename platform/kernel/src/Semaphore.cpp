@@ -1,10 +1,15 @@
 // Named semaphores as advisory file locks.
 //
-// A named semaphore of count 1 is an flock(2) on <lock folder>/lumo-sem-<name>.lock,
-// the lock folder being /run/lumo (made by root at boot, packaging/lumo-key.tmpfiles,
-// with the key's lock file in it, so no other user can put one there first) and /tmp
-// where there is no such folder. The lock
-// excludes every process of the machine, whatever user runs it, and the kernel drops
+// A named semaphore of count 1 is an flock(2) on a lock file lumo-sem-<name>.lock. The
+// package makes two lock folders (packaging/lumo-key.tmpfiles, at boot):
+//   /run/lumo       root's alone, with the key's lock file in it (root's, read-only for
+//                   the others: flock needs only read access), so no user can put a file
+//                   of their own in its place, write to it or fill /run;
+//   /run/lock/lumo  on the small lock tmpfs, open to every user (sticky), for the lock
+//                   files of the other names.
+// A name's lock file is the one in /run/lumo when the package made it there, else the
+// one in /run/lock/lumo, else, where the package is not installed, the one in /tmp. The
+// lock excludes every process of the machine, whatever user runs it, and the kernel drops
 // it when its holder ends in any way (a crash, SIGKILL), so the next waiter goes on;
 // a POSIX named semaphore would stay taken for ever after such an end. Each handle is
 // its own open file description, so two handles exclude each other even inside one
@@ -41,8 +46,53 @@ namespace platform::detail {
 
 namespace {
 
-constexpr const char* kRootLockFolder = "/run/lumo";
+constexpr const char* kKeyLockFolder = "/run/lumo";
+constexpr const char* kSharedLockFolder = "/run/lock/lumo";
 constexpr const char* kFallbackLockFolder = "/tmp";
+
+// Says a debug line once per process.
+void DebugSayOnce(const std::string& path, const std::string& what)
+{
+    if (!DebugEnabled())
+        return;
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::lock_guard lock(mutex);
+    if (said.insert(path + what).second)
+        DebugLog(path, what);
+}
+
+// Whether a lock folder of the package's can be used: it must be a folder of root's
+// (only root can then replace it), and one that other users may write to must be
+// sticky, so that no one removes or replaces another's lock file.
+struct FolderCheck {
+    bool missing = false;
+    std::string unfit;  // why it cannot be used; empty when it can
+};
+
+FolderCheck CheckFolder(const char* folder, bool othersMayWrite)
+{
+    struct stat info {};
+    if (::lstat(folder, &info) != 0)
+        return errno == ENOENT ? FolderCheck{true, "the package's lock folder is not installed"}
+                               : FolderCheck{false, "lstat failed: " + ErrnoText(errno)};
+    if (!S_ISDIR(info.st_mode))
+        return {false, "not a folder"};
+    if (info.st_uid != 0)
+        return {false, "not root's folder"};
+    const bool writable = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (writable && !othersMayWrite)
+        return {false, "other users may write to it (the package makes it root's alone)"};
+    if (writable && (info.st_mode & S_ISVTX) == 0)
+        return {false, "other users may write to it and it is not sticky"};
+    return {};
+}
+
+// The folder for the lock files the package did not make: its shared one, else /tmp.
+std::string FolderForOtherNames(const FolderCheck& shared)
+{
+    return shared.unfit.empty() ? kSharedLockFolder : kFallbackLockFolder;
+}
 
 // Says once on standard error why a lock file cannot be used: every key program then
 // reports no key, and this names the file that is the cause.
@@ -79,11 +129,32 @@ std::string LockFileLeaf(std::string name)
     return file + ".lock";
 }
 
-std::string LockFileName(const std::string& name) { return platform::LockFolder() + "/" + LockFileLeaf(name); }
+// The lock file of a leaf: the package's in /run/lumo when it made one of that name,
+// else one in the folder for the other names. Where a folder of the package's cannot be
+// used, the debug output says so once, and where the lock files go instead.
+std::string LockFileName(const std::string& leaf)
+{
+    const FolderCheck key = CheckFolder(kKeyLockFolder, false);
+    if (key.unfit.empty()) {
+        std::string inKeyFolder = std::string(kKeyLockFolder) + "/" + leaf;
+        struct stat info {};
+        if (::lstat(inKeyFolder.c_str(), &info) == 0)
+            return inKeyFolder;
+    }
+    const FolderCheck shared = CheckFolder(kSharedLockFolder, true);
+    const std::string folder = FolderForOtherNames(shared);
+    if (!key.unfit.empty())
+        DebugSayOnce(kKeyLockFolder, key.unfit + "; lock files go to " + folder);
+    // Without the package both folders are missing: the line above says it.
+    if (!shared.unfit.empty() && (key.unfit.empty() || !shared.missing))
+        DebugSayOnce(kSharedLockFolder, shared.unfit + "; the lock files of other names go to " + folder);
+    return folder + "/" + leaf;
+}
 
 // Opens the lock file for locking (read access is enough for flock). An existing file
-// is opened without O_CREAT: in a sticky /tmp, fs.protected_regular refuses O_CREAT on
-// a file another user owns. Only a missing file is created, readable by everyone.
+// is opened without O_CREAT: in a sticky folder, fs.protected_regular refuses O_CREAT on
+// a file another user owns. Only a missing file is created, readable by everyone and
+// writable by its owner alone (no one else needs to write to it).
 int OpenLockFile(const std::string& path, bool& existed)
 {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
@@ -95,9 +166,9 @@ int OpenLockFile(const std::string& path, bool& existed)
         }
         if (errno != ENOENT)
             return -1;
-        fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+        fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
         if (fd >= 0) {
-            ::fchmod(fd, 0666);  // the umask must not keep other users out
+            ::fchmod(fd, 0644);  // the umask must not keep other users out
             existed = false;
             return fd;
         }
@@ -180,16 +251,17 @@ private:
 
 // The kept lock file for a name, when it is still the one to lock: still the file at
 // its path (not removed, replaced or made a link since: lstat names its inode), and
-// still in the folder lock files go to. Only root can remove or change /run/lumo, so a
-// file still found there is in it; one in the fallback folder is used only while
-// /run/lumo is still missing.
+// still the lock file of its name. Only root can change the package's folders, so a
+// file still found in one of them is; one in /tmp is used only while the package's
+// folders are still missing.
 bool TakeKeptLockFile(const std::string& leaf, LockFile& kept)
 {
     if (!KeptLockFiles::Instance().Take(leaf, kept))
         return false;
-    const bool inRootFolder = kept.path == std::string(kRootLockFolder) + "/" + leaf;
+    const bool inPackageFolder = kept.path == std::string(kKeyLockFolder) + "/" + leaf ||
+                                 kept.path == std::string(kSharedLockFolder) + "/" + leaf;
     struct stat info {};
-    if ((inRootFolder || platform::LockFolder() == kFallbackLockFolder) && ::lstat(kept.path.c_str(), &info) == 0 &&
+    if ((inPackageFolder || LockFileName(leaf) == kept.path) && ::lstat(kept.path.c_str(), &info) == 0 &&
         info.st_dev == kept.device && info.st_ino == kept.inode)
         return true;
     kept.fd.reset();
@@ -310,25 +382,9 @@ private:
 
 namespace platform {
 
-std::string LockFolder()
-{
-    struct stat info {};
-    const int found = ::lstat(detail::kRootLockFolder, &info) == 0 ? 0 : errno;
-    if (found == 0 && S_ISDIR(info.st_mode) && info.st_uid == 0)
-        return detail::kRootLockFolder;
-    if (DebugEnabled()) {
-        static std::once_flag said;
-        std::call_once(said, [&] {
-            const std::string why = found != 0               ? "lstat failed: " + ErrnoText(found)
-                                    : !S_ISDIR(info.st_mode) ? std::string("not a folder")
-                                                             : std::string("not root's folder");
-            DebugLog(detail::kRootLockFolder, why + "; lock files go to " + detail::kFallbackLockFolder);
-        });
-    }
-    return detail::kFallbackLockFolder;
-}
+std::string LockFolder() { return detail::FolderForOtherNames(detail::CheckFolder(detail::kSharedLockFolder, true)); }
 
-std::string SemaphoreLockFile(const std::string& name) { return detail::LockFileName(name); }
+std::string SemaphoreLockFile(const std::string& name) { return detail::LockFileName(detail::LockFileLeaf(name)); }
 
 }  // namespace platform
 
@@ -352,7 +408,7 @@ HANDLE CreateSemaphoreA(LPVOID, LONG initialCount, LONG maximumCount, LPCSTR nam
             if (TakeKeptLockFile(file.leaf, file)) {
                 existed = true;
             } else {
-                file.path = platform::LockFolder() + "/" + file.leaf;
+                file.path = LockFileName(file.leaf);
                 file.fd.reset(OpenLockFile(file.path, existed));
                 if (!file.fd) {
                     const int error = errno;

@@ -212,7 +212,8 @@ TEST_F(SemaphoreTest, ReleasingWhatIsNotHeldIsRefused)
     CloseHandle(semaphore);
 }
 
-TEST_F(SemaphoreTest, LockFileIsOpenToEveryUser)
+// Every user may open it for the lock (read access is all flock needs); only its owner may write to it.
+TEST_F(SemaphoreTest, LockFileIsReadableByEveryUserAndWritableByItsOwnerAlone)
 {
     mode_t before = ::umask(077);
     HANDLE semaphore = Create();
@@ -220,7 +221,7 @@ TEST_F(SemaphoreTest, LockFileIsOpenToEveryUser)
     ASSERT_NE(semaphore, nullptr);
     struct stat info {};
     ASSERT_EQ(::stat(LockFile(name_).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0666u);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
     CloseHandle(semaphore);
 }
 
