@@ -11,7 +11,7 @@ keysim_options=(--keys 2 --function 1=255)
 # ($build/bin/Setting.ini, written anew on every run) naming key 1's verification
 # code and that file, so both fields start filled: press "更新".
 prepare_simulated_keys() {
-  local bin="$simdir/update.bin"
+  local bin="$PWD/$kept/update.bin"
   head -c 1000 /dev/urandom >"$bin"
   printf '[Auth]\r\nVerCode=%s\r\nBinFile=%s\r\n' \
     "$("$build/bin/lumo-verification-code" --key 1)" "$bin" >"$build/bin/Setting.ini"
