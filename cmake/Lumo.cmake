@@ -50,12 +50,13 @@ function(lumo_add_library target)
 endfunction()
 
 # Registers the tests of a GoogleTest program with ctest, run from bin/ with the
-# environment given (a list of NAME=value) and the test data folder.
+# environment given (a list of NAME=value) and the test data folder. Each test is
+# named <target>.<Suite>.<Case>, so `ctest -R <target>` runs one program's tests.
 function(lumo_register_gtests target)
   set(environment ${ARGN} "LUMO_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata")
   include(GoogleTest)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${LUMO_BIN_DIR}
-    PROPERTIES ${LUMO_TEST_PROPERTIES} ENVIRONMENT "${environment}")
+    TEST_PREFIX "${target}." PROPERTIES ${LUMO_TEST_PROPERTIES} ENVIRONMENT "${environment}")
 endfunction()
 
 # A GoogleTest program of a folder's test/ (every folder registers its tests the one

@@ -177,51 +177,8 @@ comments). A field left out keeps the key's default; an unknown field, a malform
 value or a key that is not served stops the start. HEX is two hex digits a byte
 (spaces between bytes allowed), 0/1 a flag, N a decimal number. Saved on exit in
 this order:
-  chip_id             HEX, 16 bytes: the chip ID (0x53)
-  id_1, id_2          HEX, 4 bytes each, big-endian: the two IDs (0x02)
-  id_version          N 0..255: the ID version (0x01)
-  version_ex          N 0..255: the extended version (0x05)
-  production_stamp    HEX, 8 bytes: year-2000, month, day, hour, minute, second,
-                      serial number (2 bytes, big-endian) (0x0F)
-  id_seed             HEX, 8 bytes: the last seed given with 0x07 (the IDs' bytes)
-  hid_only            0/1: HID-only mode (0x55)
-  user_read_only      0/1: user memory read-only (0x56)
-  model_text          text (UTF-8): the model text; 0xF2 answers it in GBK, whole
-                        characters within 50 bytes
-                      (saved with \\ for a backslash, \n for a line break and \xHH for
-                      another control byte or a blank at either end)
-  function_number     N: the function number (0x8C)
-  download_key        HEX: the download key (default 16 bytes FF; 0x86, 0x94)
-  open                0/1: opened with 0x87 and not closed since
-  bin                 HEX: the BIN as received since the last 0x81 (0x80 blocks)
-  bin_encrypted       0/1: that 0x81 announced an encrypted BIN
-  bin_length          N 0..65535: the length last given with 0x97
-  download_key_extra  N 0..255: the 17th byte of the last 0x94
-  random_key          HEX, 16 bytes: the last random key exported with 0x99
-  random_key_exports  N: how many random keys were exported
-  area_0, area_1, area_2, area_3
-                      HEX, exactly 512, 16, 2048 and 28672 bytes: the memory areas
-                      (0x9D pages; area 1 is the ID)
-  register            HEX, 4 bytes, little-endian: the register (0x03 0x04 0x0A 0x0B)
-  eeprom              HEX, exactly 65536 bytes: the large EEPROM (0x8D, 0x8E)
-  eeprom_read_password, eeprom_write_password
-                      HEX, 16 bytes each: the HKey and LKey text fields (0x8F);
-                      factory value "FFFFFFFF" "FFFFFFFF" (46 x 16) for both
-  sm2_private_key, sm2_public_x, sm2_public_y
-                      HEX, 32 bytes each: the SM2 key pair (0x32, 0x37; a private
-                      key of zeros: no pair)
-  sm2_user_name       HEX, 80 bytes: the user name stored with the pair (0x32, 0x33)
-  sm2_pin             HEX, 16 bytes: the PIN that guards decryption (0x35, 0x36;
-                      a fresh key's is "123456", 31 32 33 34 35 36 and zeros)
-  variables           HEX, exactly 1024 bytes: the key program's variables (0x84, 0x85)
-  api_params          HEX, at most 1024 bytes: the API parameter block (0x8B, 0x8A)
-  api_params_open     0/1: the last 0x8B was a full chunk and the next one continues it
-  api_params_read_at  N: where the next 0x8A piece starts
-  user_memory         HEX, exactly 512 bytes: the user memory with both passwords
-  algorithm_key_8     HEX, 8 bytes: the key of 0x06
-  algorithm_key       HEX, 16 bytes: the key of 0x09 (used by 0x08)
-  algorithm_key_new   HEX, 16 bytes: the key of 0x0D (used by 0x0C)
-
+)" + StateFileFieldList() +
+           R"(
 Trace line: {"pid":1234,"device":0,"event":"set_feature","report":"02 53 00 00"}
 events open, open_refused, close, set_feature, get_feature, scsi_write, scsi_read,
 fault (which adds "fault":"<the rule>"). scsi_write and scsi_read add the command

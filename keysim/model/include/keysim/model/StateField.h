@@ -1,0 +1,32 @@
+// One saved field of a key's state: the state file (StateFile.h) writes and reads it,
+// `lumo-keysim --help` lists it. The fields of KeyState itself are the table in
+// StateFile.cpp; a command family that keeps state of its own gives its fields with
+// its <Family>StateFields(), which that table takes in.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace keysim {
+
+struct KeyState;
+
+// What --help says of a field: the value's form and meaning, then the command bytes
+// (protocol::cmd) that set or use it, which the help writes out in hex. Fields side by
+// side with the same help share one entry of the list.
+struct StateFieldHelp {
+    const char* text;
+    std::vector<uint8_t> commands;
+};
+
+struct StateField {
+    const char* name;
+    std::function<std::string(const KeyState&)> format;
+    // False when the text is no valid value of the field.
+    std::function<bool(KeyState&, const std::string&)> parse;
+    StateFieldHelp help;
+};
+
+}  // namespace keysim
