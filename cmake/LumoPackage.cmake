@@ -77,9 +77,7 @@ function(lumo_manual_page name summary)
   set(package_outputs ${package_outputs} ${page} PARENT_SCOPE)
 endfunction()
 
-# What every program on the keys uses, and lumo-devices and lumo-keysim.
-set(key_program_environment LUMO_DEBUG LUMO_KEYSIM_DIR)
-set(key_program_files hidraw udev_rule lock_files simulator_folder)
+# lumo-devices and lumo-keysim (their summaries are also their lines in the package's description).
 set(devices_summary "list the HID devices the Lumo platform layer sees")
 set(keysim_summary "serve simulated Lumo keys")
 lumo_manual_page(lumo-devices "${devices_summary}" TARGET lumo-devices
@@ -95,7 +93,10 @@ to inject, a state file to load and save, and a trace of every report."
   ENVIRONMENT LUMO_KEYSIM_DIR_served XDG_RUNTIME_DIR
   FILES simulator_folder_served)
 
-# What a window program's page says beyond what every window program uses.
+# What every window program's page names (cmake/ManPageEntries.cmake), then what that
+# of a program names besides.
+set(window_program_environment LUMO_DEBUG LUMO_KEYSIM_DIR XDG_RUNTIME_DIR_window LUMO_SCREENSHOT)
+set(window_program_files hidraw udev_rule lock_files simulator_folder runtime_folder)
 set(UpateLumoData_environment XDG_CONFIG_HOME)
 set(UpateLumoData_files update_settings)
 set(LumoRemoteAuthTool_files auth_settings)
@@ -119,8 +120,8 @@ function(lumo_window_program_entry executable)
 It opens its window on the desktop and works with the Lumo keys attached (hidraw
 devices the udev rule lets the desktop user open), else with the keys the key
 simulator lumo-keysim serves (its folder: LUMO_KEYSIM_DIR)."
-    ENVIRONMENT ${key_program_environment} XDG_RUNTIME_DIR_window LUMO_SCREENSHOT ${${executable}_environment}
-    FILES ${key_program_files} runtime_folder ${${executable}_files})
+    ENVIRONMENT ${window_program_environment} ${${executable}_environment}
+    FILES ${window_program_files} ${${executable}_files})
   set(package_outputs ${package_outputs} PARENT_SCOPE)
   set(program_lines "${program_lines}\n ${executable}: ${NAME}" PARENT_SCOPE)
 endfunction()
@@ -156,8 +157,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "programs for the Lumo USB hardware key")
 # A line of a description that starts with a blank (two with the one cpack adds) is shown as it is.
-set(CPACK_PACKAGE_DESCRIPTION "The Lumo key toolset, its programs in the desktop menu:${program_lines}
-and on the command line:
+set(in_the_menu "")
+if(program_lines)
+  set(in_the_menu "its programs in the desktop menu:${program_lines}\nand ")
+endif()
+set(CPACK_PACKAGE_DESCRIPTION "The Lumo key toolset, ${in_the_menu}on the command line:
  lumo-devices: ${devices_summary}
  lumo-keysim: ${keysim_summary}
 The udev rule lets the desktop user open an attached key.")
