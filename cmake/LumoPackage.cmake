@@ -124,13 +124,17 @@ simulator lumo-keysim serves (its folder: LUMO_KEYSIM_DIR)."
     FILES ${window_program_files} ${${executable}_files})
   set(package_outputs ${package_outputs} PARENT_SCOPE)
   set(program_lines "${program_lines}\n ${executable}: ${NAME}" PARENT_SCOPE)
+  set(packaged_programs "${packaged_programs}${executable}\n" PARENT_SCOPE)
 endfunction()
 
 set(program_lines "")
+set(packaged_programs "")
 get_property(programs GLOBAL PROPERTY LUMO_PROGRAMS)
 foreach(executable ${programs})
   lumo_window_program_entry(${executable})
 endforeach()
+# The window programs the package holds, one a line, for package_test.
+file(CONFIGURE OUTPUT ${package_files}/programs.txt CONTENT "${packaged_programs}")
 
 # lumo-devices and lumo-keysim --version print the package's version.
 foreach(tool lumo-devices lumo-keysim)

@@ -36,12 +36,17 @@ debs=("$work/cpack/${name}_"*.deb)
 deb=${debs[0]}
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 
+# The window programs of the table of the programs that this tree builds.
+mapfile -t programs <"$build/package-files/programs.txt"
+if [ -n "$window_program" ]; then
+  [ ${#programs[@]} -gt 0 ] || fail "$build/package-files/programs.txt names no program"
+fi
 # The dependencies come from the binaries (dpkg-shlibdeps), the package's own libraries not among them.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 [[ "$depends" == *libc6* ]] || fail "no computed dependency on libc6: '$depends'"
 # The windows' texts are Chinese: a font that has their characters.
-if [ -n "$window_program" ]; then
+if [ ${#programs[@]} -gt 0 ]; then
   [[ "$depends" == *"fonts-wqy-microhei | fonts-noto-cjk"* ]] || fail "no dependency on a CJK font: '$depends'"
 fi
 version=$(dpkg-deb -f "$deb" Version)
@@ -55,12 +60,10 @@ expected=(
   usr/share/man/man1/lumo-devices.1.gz usr/share/man/man1/lumo-keysim.1.gz
   "usr/share/doc/$name/copyright" "usr/share/doc/$name/changelog.Debian.gz"
 )
-if [ -n "$window_program" ]; then
-  for program in UpateLumoData TEST LumoRemoteAuthTool KeyInfoView ChipIdTool; do
-    lower=$(echo "$program" | tr '[:upper:]' '[:lower:]')
-    expected+=("usr/bin/$program" "usr/share/applications/lumo-$lower.desktop" "usr/share/man/man1/$program.1.gz")
-  done
-fi
+for program in "${programs[@]}"; do
+  lower=$(echo "$program" | tr '[:upper:]' '[:lower:]')
+  expected+=("usr/bin/$program" "usr/share/applications/lumo-$lower.desktop" "usr/share/man/man1/$program.1.gz")
+done
 for file in "${expected[@]}"; do
   [ -f "$root/$file" ] || fail "the package holds no /$file"
 done
@@ -87,12 +90,13 @@ cases=(
   "lumo-devices /lib/udev/rules.d/70\\-lumo\\-key.rules" "lumo-devices \$XDG_RUNTIME_DIR/lumo\\-keysim"
   "lumo-keysim LUMO_KEYSIM_DIR" "lumo-keysim /tmp/lumo\\-keysim\\-<uid>" "lumo-keysim \\-\\-keys"
 )
-if [ -n "$window_program" ]; then
-  for program in UpateLumoData TEST LumoRemoteAuthTool KeyInfoView ChipIdTool; do
-    cases+=("$program LUMO_DEBUG" "$program LUMO_SCREENSHOT" "$program /run/lumo/lumo\\-sem\\-ex_sim.lock"
-            "$program /tmp/lumo\\-sem\\-*.lock" "$program /lib/udev/rules.d/70\\-lumo\\-key.rules"
-            "$program /tmp/lumo\\-runtime\\-<uid>")
-  done
+for program in "${programs[@]}"; do
+  cases+=("$program LUMO_DEBUG" "$program LUMO_SCREENSHOT" "$program /run/lumo/lumo\\-sem\\-ex_sim.lock"
+          "$program /tmp/lumo\\-sem\\-*.lock" "$program /lib/udev/rules.d/70\\-lumo\\-key.rules"
+          "$program /tmp/lumo\\-runtime\\-<uid>")
+done
+# What an installed program reads or writes beside it or in the user's configuration.
+if [ ${#programs[@]} -gt 0 ]; then
   cases+=("LumoRemoteAuthTool /usr/bin/Setting.ini" "UpateLumoData XDG_CONFIG_HOME" "UpateLumoData UpateLumoData.ini"
           "ChipIdTool /usr/bin/ID.txt")
 fi
