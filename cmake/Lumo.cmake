@@ -12,6 +12,25 @@ set(LUMO_INSTALL_SYSTEM_DIR lib/${LUMO_SYSTEM_DIR_NAME})
 set(LUMO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
 set(LUMO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
+# The hardening Debian's own packages carry: what dpkg-buildflags gives with
+# hardening=+all (fortify, strong stack protector, format checks, full RELRO, bindnow;
+# PIE is the compiler's default and CMAKE_POSITION_INDEPENDENT_CODE's), for every
+# target of the tree. The package's build (scripts/package) has it; the tests' build not.
+if(LUMO_HARDENING)
+  find_program(LUMO_DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+  foreach(kind CPPFLAGS CFLAGS CXXFLAGS LDFLAGS)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${LUMO_DPKG_BUILDFLAGS} --get ${kind}
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(hardening_${kind} UNIX_COMMAND "${flags}")
+  endforeach()
+  list(TRANSFORM hardening_CFLAGS REPLACE "(.+)" "$<$<COMPILE_LANGUAGE:C>:\\1>")
+  list(TRANSFORM hardening_CXXFLAGS REPLACE "(.+)" "$<$<COMPILE_LANGUAGE:CXX>:\\1>")
+  add_compile_options(${hardening_CPPFLAGS} ${hardening_CFLAGS} ${hardening_CXXFLAGS})
+  add_link_options(${hardening_LDFLAGS})
+endif()
+
 function(lumo_target_defaults target)
   target_compile_options(${target} PRIVATE ${LUMO_WARNINGS})
   if(LUMO_SANITIZE)

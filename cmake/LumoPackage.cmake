@@ -36,58 +36,110 @@ install(FILES packaging/deb/copyright ${package_files}/changelog.Debian.gz DESTI
   COMPONENT package EXCLUDE_FROM_ALL)
 set(package_outputs ${package_files}/changelog.Debian.gz)
 
-# The manual page of a program, gzipped into share/man/man1: made from what TARGET
-# prints for --help, else from the text of the file DESCRIPTION_FILE.
+include(${CMAKE_CURRENT_LIST_DIR}/ManPageEntries.cmake)
+
+# The manual page of a program, gzipped into share/man/man1 (cmake/ManPage.cmake): its
+# DESCRIPTION is the text DESCRIPTION, else what TARGET prints for --help (with both,
+# the help is its OPTIONS); its ENVIRONMENT and FILES sections hold the entries named
+# (cmake/ManPageEntries.cmake).
 function(lumo_manual_page name summary)
-  cmake_parse_arguments(M "" "TARGET;DESCRIPTION_FILE" "" ${ARGN})
+  cmake_parse_arguments(M "" "TARGET;DESCRIPTION" "ENVIRONMENT;FILES" ${ARGN})
   set(page ${package_files}/man/${name}.1.gz)
-  set(source -DDESCRIPTION_FILE=${M_DESCRIPTION_FILE})
-  set(depends ${M_DESCRIPTION_FILE})
+  set(sections_file ${package_files}/man/${name}.sections)
+  set(sections ".SH ENVIRONMENT\n")
+  foreach(entry ${M_ENVIRONMENT})
+    string(APPEND sections "${man_${entry}}")
+  endforeach()
+  string(APPEND sections ".SH FILES\n")
+  foreach(entry ${M_FILES})
+    string(APPEND sections "${man_${entry}}")
+  endforeach()
+  set(NAME ${name})
+  file(CONFIGURE OUTPUT ${sections_file} CONTENT "${sections}" @ONLY)
+  set(arguments -DSECTIONS_FILE=${sections_file})
+  set(depends ${sections_file})
+  if(M_DESCRIPTION)
+    set(description_file ${package_files}/man/${name}.txt)
+    file(CONFIGURE OUTPUT ${description_file} CONTENT "${M_DESCRIPTION}\n" @ONLY)
+    list(APPEND arguments -DDESCRIPTION_FILE=${description_file})
+    list(APPEND depends ${description_file})
+  endif()
   if(M_TARGET)
-    set(source -DPROGRAM=$<TARGET_FILE:${M_TARGET}>)
-    set(depends ${M_TARGET})
+    list(APPEND arguments -DPROGRAM=$<TARGET_FILE:${M_TARGET}>)
+    list(APPEND depends ${M_TARGET})
   endif()
   add_custom_command(OUTPUT ${page}
-    COMMAND ${CMAKE_COMMAND} -DNAME=${name} "-DSUMMARY=${summary}" -DVERSION=${PROJECT_VERSION} -DOUTPUT=${page}
-            "${source}" -P ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+    COMMAND ${CMAKE_COMMAND} -DNAME=${name} "-DSUMMARY=${summary}" -DVERSION=${LUMO_PACKAGE_VERSION} -DOUTPUT=${page}
+            ${arguments} -P ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
     DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
     VERBATIM)
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   set(package_outputs ${package_outputs} ${page} PARENT_SCOPE)
 endfunction()
 
-lumo_manual_page(lumo-devices "list the HID devices the Lumo platform layer sees" TARGET lumo-devices)
-lumo_manual_page(lumo-keysim "serve simulated Lumo keys" TARGET lumo-keysim)
+# lumo-devices and lumo-keysim (their summaries are also their lines in the package's description).
+set(devices_summary "list the HID devices the Lumo platform layer sees")
+set(keysim_summary "serve simulated Lumo keys")
+lumo_manual_page(lumo-devices "${devices_summary}" TARGET lumo-devices
+  ENVIRONMENT LUMO_DEBUG_by_verbose LUMO_KEYSIM_DIR XDG_RUNTIME_DIR
+  FILES hidraw_listed udev_rule lock_files simulator_folder)
+lumo_manual_page(lumo-keysim "${keysim_summary}" TARGET lumo-keysim
+  DESCRIPTION "lumo-keysim serves simulated Lumo keys, and other HID devices, to every process of
+the user: the programs and lumo-devices find them in the simulator folder and use
+them as they use attached keys, listed after those. It prints \"ready\" once they are
+served and runs until SIGTERM or SIGINT. The options below choose the keys (their
+chip IDs, IDs, model texts, function numbers, drive letters), extra devices, faults
+to inject, a state file to load and save, and a trace of every report."
+  ENVIRONMENT LUMO_KEYSIM_DIR_served XDG_RUNTIME_DIR
+  FILES simulator_folder_served)
 
-# A window program: its desktop entry in share/applications and a manual page saying
-# what it does (it has no --help: it opens its window).
-function(lumo_window_program_entry name generic comment)
-  if(NOT TARGET ${name})
+# What every window program's page names (cmake/ManPageEntries.cmake), then what that
+# of a program names besides.
+set(window_program_environment LUMO_DEBUG LUMO_KEYSIM_DIR XDG_RUNTIME_DIR_window LUMO_SCREENSHOT)
+set(window_program_files hidraw udev_rule lock_files simulator_folder runtime_folder)
+set(UpateLumoData_environment XDG_CONFIG_HOME)
+set(UpateLumoData_files update_settings)
+set(LumoRemoteAuthTool_files auth_settings)
+set(ChipIdTool_files no_id_file)
+
+# A window program of the table (programs/CMakeLists.txt): its desktop entry in
+# share/applications and a manual page saying what it does (it has no --help: it
+# opens its window). Its line in the package's description goes to `program_lines`.
+function(lumo_window_program_entry executable)
+  if(NOT TARGET ${executable})
     return()
   endif()
-  string(TOLOWER "lumo-${name}.desktop" entry)
+  foreach(field NAME NAME_ZH_CN DOES)
+    get_property(${field} GLOBAL PROPERTY LUMO_PROGRAM_${executable}_${field})
+  endforeach()
+  string(TOLOWER "lumo-${executable}.desktop" entry)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/deb/program.desktop.in ${package_files}/applications/${entry} @ONLY)
   install(FILES ${package_files}/applications/${entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  set(description ${package_files}/man/${name}.txt)
-  file(CONFIGURE OUTPUT ${description} CONTENT "${comment}
+  lumo_manual_page(${executable} "${NAME}"
+    DESCRIPTION "${DOES}
 It opens its window on the desktop and works with the Lumo keys attached (hidraw
 devices the udev rule lets the desktop user open), else with the keys the key
-simulator lumo-keysim serves (its folder: LUMO_KEYSIM_DIR).
-" @ONLY)
-  lumo_manual_page(${name} "${generic}" DESCRIPTION_FILE ${description})
+simulator lumo-keysim serves (its folder: LUMO_KEYSIM_DIR)."
+    ENVIRONMENT ${window_program_environment} ${${executable}_environment}
+    FILES ${window_program_files} ${${executable}_files})
   set(package_outputs ${package_outputs} PARENT_SCOPE)
+  set(program_lines "${program_lines}\n ${executable}: ${NAME}" PARENT_SCOPE)
+  set(packaged_programs "${packaged_programs}${executable}\n" PARENT_SCOPE)
 endfunction()
 
-lumo_window_program_entry(UpateLumoData "Lumo key data update"
-  "Rewrites a Lumo key from an update file made for it: its download key, program, ID and memory areas.")
-lumo_window_program_entry(TEST "Lumo key inspection"
-  "Shows the IDs, version, function number, download code, chip ID and model of the one Lumo key attached.")
-lumo_window_program_entry(LumoRemoteAuthTool "Lumo key program update"
-  "Downloads a program (BIN) file into the one Lumo key that accepts the verification code typed in.")
-lumo_window_program_entry(KeyInfoView "Lumo key chip ID"
-  "Shows the chip ID of the first Lumo key that accepts the verification code.")
-lumo_window_program_entry(ChipIdTool "Lumo key chip ID copier"
-  "Shows the chip ID of the one Lumo key attached and copies it to the clipboard.")
+set(program_lines "")
+set(packaged_programs "")
+get_property(programs GLOBAL PROPERTY LUMO_PROGRAMS)
+foreach(executable ${programs})
+  lumo_window_program_entry(${executable})
+endforeach()
+# The window programs the package holds, one a line, for package_test.
+file(CONFIGURE OUTPUT ${package_files}/programs.txt CONTENT "${packaged_programs}")
+
+# lumo-devices and lumo-keysim --version print the package's version.
+foreach(tool lumo-devices lumo-keysim)
+  target_compile_definitions(${tool} PRIVATE LUMO_PACKAGE_VERSION="${LUMO_PACKAGE_VERSION}")
+endforeach()
 
 add_custom_target(lumo_package_files ALL DEPENDS ${package_outputs})
 
@@ -108,16 +160,25 @@ set(CPACK_PACKAGE_CONTACT "${LUMO_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "programs for the Lumo USB hardware key")
-set(CPACK_PACKAGE_DESCRIPTION "The Lumo key toolset: the remote data update program UpateLumoData,
-the key inspection program TEST, the remote BIN update program
-LumoRemoteAuthTool, KeyInfoView and ChipIdTool, lumo-devices (the HID
-devices the platform sees) and the key simulator lumo-keysim. The udev rule
-lets the desktop user open an attached key.")
+# A line of a description that starts with a blank (two with the one cpack adds) is shown as it is.
+set(in_the_menu "")
+if(program_lines)
+  set(in_the_menu "its programs in the desktop menu:${program_lines}\nand ")
+endif()
+set(CPACK_PACKAGE_DESCRIPTION "The Lumo key toolset, ${in_the_menu}on the command line:
+ lumo-devices: ${devices_summary}
+ lumo-keysim: ${keysim_summary}
+The udev rule lets the desktop user open an attached key.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The programs' libraries in lib/lumo-system are the package's own: dpkg-shlibdeps
 # finds them there (the programs' RPATH is $ORIGIN/../lib/lumo-system) and computes
 # the dependencies of everything else from the binaries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Every text of the windows is Chinese: a font with these characters (dpkg-shlibdeps
+# adds its dependencies to these).
+if(program_lines)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk")
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

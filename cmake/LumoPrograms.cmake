@@ -74,3 +74,29 @@ function(lumo_add_qt_test target)
   get_target_property(environment ui_testing LUMO_TEST_ENVIRONMENT)
   lumo_register_gtests(${target} ${environment})
 endfunction()
+
+# One row of the table of the programs (programs/CMakeLists.txt):
+#
+#   lumo_program(FOLDER EXECUTABLE NAME <words> NAME_ZH_CN <words> DOES <sentence>)
+#
+# Adds programs/FOLDER and records the row for the package (cmake/LumoPackage.cmake),
+# which makes the program's desktop entry and manual page from it: NAME and NAME_ZH_CN
+# are the entry's Name and Name[zh_CN] (what the program does, in a few words; NAME is
+# also its manual page's summary and its line in the package's description), DOES is
+# the entry's Comment and the page's description. The rows are kept, in order, in the
+# global property LUMO_PROGRAMS (the executables); a row's fields in
+# LUMO_PROGRAM_<EXECUTABLE>_<FOLDER|NAME|NAME_ZH_CN|DOES>.
+function(lumo_program folder executable)
+  cmake_parse_arguments(P "" "NAME;NAME_ZH_CN;DOES" "" ${ARGN})
+  foreach(field NAME NAME_ZH_CN DOES)
+    if(NOT P_${field})
+      message(FATAL_ERROR "lumo_program(${folder} ${executable}): ${field} is not given")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY LUMO_PROGRAMS ${executable})
+  set_property(GLOBAL PROPERTY LUMO_PROGRAM_${executable}_FOLDER ${folder})
+  foreach(field NAME NAME_ZH_CN DOES)
+    set_property(GLOBAL PROPERTY LUMO_PROGRAM_${executable}_${field} "${P_${field}}")
+  endforeach()
+  add_subdirectory(${folder})
+endfunction()

@@ -3,7 +3,10 @@
 # (never onto the machine) and runs its programs from there, so a relocated install
 # shows that it finds its shared libraries:
 #   package_test.sh BUILD_TREE PACKAGE_NAME [WINDOW_PROGRAM]
-# lintian and desktop-file-validate check the package when they are installed.
+# It checks the package's dependencies, desktop entries, manual pages and --version;
+# the hardening of its binaries only when BUILD_TREE was configured with LUMO_HARDENING
+# (as scripts/package's build/package is; the tests' build is not). lintian,
+# desktop-file-validate and man check the package when they are installed.
 set -euo pipefail
 build=$1
 name=$2
@@ -33,10 +36,20 @@ debs=("$work/cpack/${name}_"*.deb)
 deb=${debs[0]}
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 
+# The window programs of the table of the programs that this tree builds.
+mapfile -t programs <"$build/package-files/programs.txt"
+if [ -n "$window_program" ]; then
+  [ ${#programs[@]} -gt 0 ] || fail "$build/package-files/programs.txt names no program"
+fi
 # The dependencies come from the binaries (dpkg-shlibdeps), the package's own libraries not among them.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 [[ "$depends" == *libc6* ]] || fail "no computed dependency on libc6: '$depends'"
+# The windows' texts are Chinese: a font that has their characters.
+if [ ${#programs[@]} -gt 0 ]; then
+  [[ "$depends" == *"fonts-wqy-microhei | fonts-noto-cjk"* ]] || fail "no dependency on a CJK font: '$depends'"
+fi
+version=$(dpkg-deb -f "$deb" Version)
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
@@ -47,20 +60,58 @@ expected=(
   usr/share/man/man1/lumo-devices.1.gz usr/share/man/man1/lumo-keysim.1.gz
   "usr/share/doc/$name/copyright" "usr/share/doc/$name/changelog.Debian.gz"
 )
-if [ -n "$window_program" ]; then
-  for program in UpateLumoData TEST LumoRemoteAuthTool KeyInfoView ChipIdTool; do
-    lower=$(echo "$program" | tr '[:upper:]' '[:lower:]')
-    expected+=("usr/bin/$program" "usr/share/applications/lumo-$lower.desktop" "usr/share/man/man1/$program.1.gz")
-  done
-fi
+for program in "${programs[@]}"; do
+  lower=$(echo "$program" | tr '[:upper:]' '[:lower:]')
+  expected+=("usr/bin/$program" "usr/share/applications/lumo-$lower.desktop" "usr/share/man/man1/$program.1.gz")
+done
 for file in "${expected[@]}"; do
   [ -f "$root/$file" ] || fail "the package holds no /$file"
 done
 if [ -d "$root/etc" ]; then
   fail "the package holds files in /etc: $(cd "$root" && find etc -type f | tr '\n' ' ')"
 fi
-gzip -t "$root/usr/share/man/man1/lumo-keysim.1.gz"
-zcat "$root/usr/share/man/man1/lumo-keysim.1.gz" | grep -q -e '\\-\\-keys' || fail "lumo-keysim's manual page lacks its --help"
+# Every manual page says what the program reads of its environment and which files it
+# uses, and man renders it without a warning.
+man=$root/usr/share/man/man1
+pages=("$man"/*.1.gz)
+for page in "${pages[@]}"; do
+  gzip -t "$page" || fail "$(basename "$page") is no gzip file"
+  for section in ENVIRONMENT FILES; do
+    zcat "$page" | grep -qx "\.SH $section" || fail "$(basename "$page") has no $section section"
+  done
+  if command -v man >/dev/null; then
+    MANWIDTH=80 man --warnings -l "$page" 2>"$work/man-warnings.txt" >/dev/null || fail "man -l $(basename "$page") failed"
+    [ ! -s "$work/man-warnings.txt" ] || { cat "$work/man-warnings.txt" >&2; fail "man warns of $(basename "$page")"; }
+  fi
+done
+# What a page names, one case a line: the page, then a text its source holds.
+cases=(
+  "lumo-devices LUMO_DEBUG" "lumo-devices /run/lumo/lumo\\-sem\\-ex_sim.lock" "lumo-devices /run/lock/lumo/"
+  "lumo-devices /lib/udev/rules.d/70\\-lumo\\-key.rules" "lumo-devices \$XDG_RUNTIME_DIR/lumo\\-keysim"
+  "lumo-keysim LUMO_KEYSIM_DIR" "lumo-keysim /tmp/lumo\\-keysim\\-<uid>" "lumo-keysim \\-\\-keys"
+)
+for program in "${programs[@]}"; do
+  cases+=("$program LUMO_DEBUG" "$program LUMO_SCREENSHOT" "$program /run/lumo/lumo\\-sem\\-ex_sim.lock"
+          "$program /tmp/lumo\\-sem\\-*.lock" "$program /lib/udev/rules.d/70\\-lumo\\-key.rules"
+          "$program /tmp/lumo\\-runtime\\-<uid>")
+done
+# What an installed program reads or writes beside it or in the user's configuration.
+if [ ${#programs[@]} -gt 0 ]; then
+  cases+=("LumoRemoteAuthTool /usr/bin/Setting.ini" "UpateLumoData XDG_CONFIG_HOME" "UpateLumoData UpateLumoData.ini"
+          "ChipIdTool /usr/bin/ID.txt")
+fi
+for case in "${cases[@]}"; do
+  program=${case%% *}
+  text=${case#* }
+  zcat "$man/$program.1.gz" | grep -qF -e "$text" || fail "$program's manual page does not name $text"
+done
+# lumo-keysim's page: a short DESCRIPTION, then its long list of options.
+zcat "$man/lumo-keysim.1.gz" | awk '
+  /^\.SH DESCRIPTION/ { in_description = 1; next }
+  /^\.SH OPTIONS/ { options = 1; in_description = 0 }
+  in_description { lines++ }
+  END { exit !(options && lines > 0 && lines <= 12) }' ||
+  fail "lumo-keysim's manual page has no short DESCRIPTION before its OPTIONS"
 
 # The maintainer scripts: in the package, and an install where udev and systemd-tmpfiles
 # fail (a chroot, a container) is no failed install. They run on a temporary root
@@ -87,6 +138,10 @@ grep -qx "systemd-tmpfiles --create --root=$machine lumo-key.conf" "$work/calls.
 bin=$root/usr/bin
 "$bin/lumo-keysim" --help >"$work/keysim-help.txt" || fail "the unpacked lumo-keysim --help failed"
 grep -q '^Usage: lumo-keysim' "$work/keysim-help.txt" || fail "lumo-keysim --help printed no usage"
+for tool in lumo-devices lumo-keysim; do
+  printed=$("$bin/$tool" --version) || fail "$tool --version failed"
+  [ "$printed" = "$tool $version" ] || fail "$tool --version printed '$printed', not '$tool $version'"
+done
 
 # The unpacked lumo-devices, linked to the unpacked libraries, sees the unpacked simulator's key.
 sim=$work/sim
@@ -112,17 +167,53 @@ if [ -n "$window_program" ]; then
   fi
 fi
 
-if command -v desktop-file-validate >/dev/null; then
-  for entry in "$root"/usr/share/applications/*.desktop; do
-    [ -e "$entry" ] || continue
+# A desktop entry is named by what its program does, in English and Chinese.
+for entry in "$root"/usr/share/applications/*.desktop; do
+  [ -e "$entry" ] || continue
+  name=$(sed -n 's/^Name=//p' "$entry")
+  exec_name=$(sed -n 's/^Exec=//p' "$entry")
+  [ -n "$name" ] && [ "$name" != "$exec_name" ] || fail "$(basename "$entry") is named '$name', not by what $exec_name does"
+  grep -q '^Name\[zh_CN\]=.' "$entry" || fail "$(basename "$entry") has no Name[zh_CN]"
+  if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry" || fail "desktop-file-validate refused $(basename "$entry")"
+  fi
+done
+
+# The hardening of Debian's packages, seen in each binary: full RELRO with bindnow,
+# position-independent executables, and fortified calls in a binary that calls a C
+# library function with a checked variant (as lintian counts them: memcpy, memmove and
+# memset, often proven safe by the compiler, not).
+hardened=false
+grep -qx 'LUMO_HARDENING:BOOL=ON' "$build/CMakeCache.txt" && hardened=true
+if $hardened; then
+  fortifiable='^(strcpy|strncpy|stpcpy|strcat|strncat|sprintf|snprintf|vsprintf|vsnprintf|fprintf|vfprintf|printf|read|pread|pread64|fgets|fread|realpath|getcwd|readlink|poll|wcscpy)$'
+  mapfile -t elves < <(find "$root/usr/bin" "$root/usr/lib/lumo-system" -type f -exec sh -c 'head -c 4 "$1" | grep -q ELF' _ {} \; -print)
+  [ ${#elves[@]} -gt 0 ] || fail "the package holds no binary"
+  for elf in "${elves[@]}"; do
+    file=${elf#"$root"/}
+    readelf -lW "$elf" | grep -q GNU_RELRO || fail "/$file has no RELRO"
+    readelf -dW "$elf" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW|\(BIND_NOW\)' || fail "/$file is not bound now"
+    case $file in
+      usr/bin/*) readelf -hW "$elf" | grep -q 'Type:.*DYN' || fail "/$file is no position-independent executable" ;;
+    esac
+    symbols=$(readelf --dyn-syms -W "$elf" | awk '$7 == "UND" { sub(/@.*/, "", $8); print $8 }')
+    if grep -Eq "$fortifiable" <<<"$symbols"; then
+      grep -Eq '^__.*_chk$' <<<"$symbols" || fail "/$file calls no fortified function"
+    fi
   done
+  echo "package_test: every binary is hardened (RELRO, bindnow, PIE, fortify)"
+else
+  echo "package_test: $build was configured without LUMO_HARDENING: the binaries' hardening is not checked"
 fi
+
 if command -v lintian >/dev/null; then
-  lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
+  lintian --pedantic -I --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
   cat "$work/lintian.txt"
   if grep -q '^E:' "$work/lintian.txt"; then
     fail "lintian reports errors"
+  fi
+  if $hardened && grep -q ' hardening-' "$work/lintian.txt"; then
+    fail "lintian finds binaries without hardening"
   fi
 fi
 echo "package_test: the unpacked package runs"

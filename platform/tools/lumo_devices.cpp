@@ -75,8 +75,9 @@ const char* KeyWord(uint16_t vendor, uint16_t product)
 
 }  // namespace
 
+// LUMO_PACKAGE_VERSION, the package's version, comes from the build (cmake/LumoPackage.cmake).
 constexpr const char* kUsage =
-    "usage: lumo-devices [--verbose]\n"
+    "usage: lumo-devices [--verbose] | --version\n"
     "Lists the HID devices the platform layer sees, one a line:\n"
     "  path  vendor-id  product-id  FeatureReportByteLength  key|not a key\n"
     "Real hidraw devices come first, then those the key simulator serves\n"
@@ -86,6 +87,7 @@ constexpr const char* kUsage =
     "                 program say, e.g.\n"
     "                   lumo: /dev/hidraw3: open failed: EACCES (Permission denied)\n"
     "                   lumo: /dev/hidraw1: passed over: vendor 046d product c52b is not a key's\n"
+    "  --version      the package's version\n"
     "  --help, -h     this text\n";
 
 int main(int argc, char** argv)
@@ -94,6 +96,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("lumo-devices " LUMO_PACKAGE_VERSION);
             return 0;
         }
         if (std::strcmp(argv[i], "--verbose") == 0 || std::strcmp(argv[i], "-v") == 0) {

@@ -97,6 +97,7 @@ Options:
                         set_feature and answers get_feature with zeros. Listed after the keys.
   --order LIST          device order, e.g. d0,k0,k1: kN is key N, dN the N-th --device;
                         every device exactly once (default: keys, then extra devices)
+  --version             the package's version
   -h, --help            this text
 
 The files read (--scenario, --state, --device's FILE) are regular files of at most 16 MB;
@@ -209,6 +210,10 @@ Options ParseOptions(const std::vector<std::string>& arguments)
             options.help = true;
             continue;
         }
+        if (option == "--version") {
+            options.version = true;
+            continue;
+        }
         auto takeValue = [&]() -> const std::string& {
             if (!haveValue) {
                 if (i + 1 >= arguments.size())
@@ -244,7 +249,7 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         else
             Bad(option, "unknown option (see --help)");
     }
-    if (options.help)
+    if (options.help || options.version)
         return options;
 
     config.directory = directory.empty() ? DefaultSimulatorDirectory() : directory;

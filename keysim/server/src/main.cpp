@@ -24,6 +24,11 @@ int main(int argc, char** argv)
         std::fputs(keysim::HelpText().c_str(), stdout);
         return 0;
     }
+    // LUMO_PACKAGE_VERSION, the package's version, comes from the build (cmake/LumoPackage.cmake).
+    if (options.version) {
+        std::puts("lumo-keysim " LUMO_PACKAGE_VERSION);
+        return 0;
+    }
 
     // The signals are taken by sigwait below; every thread the server starts inherits the mask.
     sigset_t signals;

@@ -11,6 +11,7 @@ namespace keysim {
 struct Options {
     ServerConfig config;
     bool help = false;
+    bool version = false;  // --version: print the package's version and end
 };
 
 // Throws std::invalid_argument with a message naming the bad option.
