@@ -22,13 +22,13 @@ LUMO_EXPORT bool DebugEnabled();
 // Writes "lumo: <subject>: <message>" as one line when debugging is on.
 LUMO_EXPORT void DebugLog(const std::string& subject, const std::string& message);
 
+// DebugLog's line, unless this process's last line of this subject through this call said
+// the same: a state that a program looks at again and again (the device search, every second
+// in a window waiting for its key) is said once, and again each time it changes.
+LUMO_EXPORT void DebugLogOnChange(const std::string& subject, const std::string& message);
+
 // "EPIPE (Broken pipe)": an errno value's name and text.
 LUMO_EXPORT std::string ErrnoText(int error);
-
-// The same line, unless this process's last line of this subject through this call said the
-// same: a state that a program looks at again and again (the device search, every second in
-// a window waiting for its key) is said once, and again each time it changes.
-LUMO_EXPORT void DebugLogOnChange(const std::string& subject, const std::string& message);
 
 // "<call> failed: <errno text>".
 LUMO_EXPORT void DebugCallFailed(const std::string& subject, const char* call, int error);
