@@ -2,6 +2,8 @@
 // both libraries say it against the simulated key's faults: each line names the device
 // socket and what happened, none shows a report's bytes, and without LUMO_DEBUG
 // standard error stays empty.
+#include "DebugOutput.h"
+
 #include <keysim/testing/SimulatedKeys.h>
 
 #include <ChildStderr.h>
@@ -11,12 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <climits>
+#include <algorithm>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,15 +69,6 @@ const Case kCases[] = {
      1},
 };
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 class DebugLines : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DebugLines, SayWhyWithoutTheBytesOnlyWhenAskedFor)
@@ -114,22 +103,12 @@ TEST(DebugLines, LumoDevicesVerboseSaysWhyADeviceIsNoKey)
     SimulatedKeys sim(1, [](keysim::ServerConfig& config) {
         config.devices.push_back(keysim::testing::OtherDevice(0x046D, 0xC52B));
     });
-    char self[PATH_MAX] = {};
-    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string tool = std::string(self).substr(0, std::string(self).find_last_of('/')) + "/lumo-devices";
-    auto run = [&tool](const char* option) {
-        return [&tool, option] {
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, STDOUT_FILENO);
-            ::execl(tool.c_str(), tool.c_str(), option, static_cast<char*>(nullptr));
-        };
-    };
-    const std::string said = StderrOfChild(nullptr, run("--verbose"));
+    const std::string said = StderrOfChild(nullptr, LumoDevicesWith("--verbose"));
     const std::vector<std::string> lines = Lines(said);
     const std::string expected =
         "lumo: " + sim.DevicePath(1) + ": passed over: vendor 046d product c52b is not a key's";
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << said;
-    EXPECT_EQ(StderrOfChild(nullptr, run("--help")), "");
+    EXPECT_EQ(StderrOfChild(nullptr, LumoDevicesWith("--help")), "");
 }
 
 }  // namespace

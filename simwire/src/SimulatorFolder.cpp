@@ -24,28 +24,33 @@ std::string SimulatorFolder()
     return "/tmp/lumo-keysim-" + std::to_string(::getuid());
 }
 
-std::string FolderRefusal(const std::string& folder)
+std::string FolderProblem(const std::string& folder)
 {
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();  // "dir/" would follow a link named dir
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0)
-        return "the simulator folder " + folder + " cannot be used: " + std::strerror(errno);
+        return std::string("cannot be used: ") + std::strerror(errno);
     if (S_ISLNK(info.st_mode))
-        return "the simulator folder " + folder + " is a link; it must be a folder of its own";
+        return "is a link; it must be a folder of its own";
     if (!S_ISDIR(info.st_mode))
-        return "the simulator folder " + folder + " is not a folder";
+        return "is not a folder";
     if (info.st_uid != ::geteuid())
-        return "the simulator folder " + folder + " belongs to user " + std::to_string(info.st_uid) +
-               ", not to this user (" + std::to_string(::geteuid()) + ")";
+        return "belongs to user " + std::to_string(info.st_uid) + ", not to this user (" + std::to_string(::geteuid()) +
+               ")";
     if ((info.st_mode & 077) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(info.st_mode & 0777));
-        return "the simulator folder " + folder + " has mode " + mode +
-               "; other users must have no access to it (chmod 700)";
+        return std::string("has mode ") + mode + "; other users must have no access to it (chmod 700)";
     }
     return {};
+}
+
+std::string FolderRefusal(const std::string& folder)
+{
+    const std::string problem = FolderProblem(folder);
+    return problem.empty() ? problem : "the simulator folder " + folder + " " + problem;
 }
 
 std::string PrepareFolder(const std::string& folder)

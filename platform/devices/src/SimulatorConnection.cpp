@@ -86,8 +86,11 @@ std::unique_ptr<SimulatorConnection> SimulatorConnection::Connect(const std::str
     while (connected < 0 && errno == EINTR);
     if (connected < 0) {
         const int error = errno;
-        DebugCallFailed(path, "connect", error);
         // A socket nobody serves any more (a simulator that has ended) is a device not present.
+        if (error != ECONNREFUSED)
+            DebugCallFailed(path, "connect", error);
+        else if (DebugEnabled())
+            DebugLog(path, "connect failed: " + ErrnoText(error) + ": nothing answers on this socket");
         FailWithErrno(error == ECONNREFUSED ? ENOENT : error);
         return nullptr;
     }

@@ -3,6 +3,7 @@
 // the subject a device path, a lock file or a folder, e.g.
 //   lumo: /dev/hidraw3: HIDIOCSFEATURE failed: EPIPE (Broken pipe)
 //   lumo: /dev/hidraw1: passed over: vendor 046d product c52b is not a key's
+//   lumo: /dev: 2 hidraw nodes: hidraw0, hidraw1
 // A line names the call, the errno or the count that came short, never a report's bytes
 // or anything secret. Without LUMO_DEBUG (or with it empty or "0") nothing is written.
 #pragma once
@@ -20,6 +21,11 @@ LUMO_EXPORT bool DebugEnabled();
 
 // Writes "lumo: <subject>: <message>" as one line when debugging is on.
 LUMO_EXPORT void DebugLog(const std::string& subject, const std::string& message);
+
+// DebugLog's line, unless this process's last line of this subject through this call said
+// the same: a state that a program looks at again and again (the device search, every second
+// in a window waiting for its key) is said once, and again each time it changes.
+LUMO_EXPORT void DebugLogOnChange(const std::string& subject, const std::string& message);
 
 // "EPIPE (Broken pipe)": an errno value's name and text.
 LUMO_EXPORT std::string ErrnoText(int error);

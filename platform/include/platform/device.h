@@ -74,8 +74,9 @@ LUMO_EXPORT std::string SimulatorDirectory();
 // The simulator folder when its devices may be used: false when there is none, or when
 // it is not a folder of this user's own closed to others (a link, another user's, open
 // to others), which is said once on standard error: another user could serve a fake key
-// there and read every report sent to it.
-LUMO_EXPORT bool TrustedSimulatorDirectory(std::string& folder);
+// there and read every report sent to it. whyNot, when given, gets why its devices are
+// not used ("no such folder (no simulator has served here)", "refused: the folder belongs to ...").
+LUMO_EXPORT bool TrustedSimulatorDirectory(std::string& folder, std::string* whyNot = nullptr);
 
 // Where named semaphores keep the lock files the package did not make: /run/lock/lumo
 // when root made it (at boot, packaging/lumo-key.tmpfiles), else /tmp. The key's lock

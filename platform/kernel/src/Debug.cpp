@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace platform {
 
@@ -49,6 +51,27 @@ void DebugLog(const std::string& subject, const std::string& message)
         done += static_cast<size_t>(wrote);
     }
     errno = callersErrno;
+}
+
+void DebugLogOnChange(const std::string& subject, const std::string& message)
+{
+    if (!DebugEnabled())
+        return;
+    static std::mutex mutex;
+    static pid_t saidIn = 0;
+    static std::map<std::string, std::string> lastSaid;  // subject -> message
+    {
+        std::lock_guard lock(mutex);
+        if (saidIn != CurrentProcessId()) {
+            lastSaid.clear();  // a forked child is a process of its own: it says them afresh
+            saidIn = CurrentProcessId();
+        }
+        std::string& last = lastSaid[subject];
+        if (last == message)
+            return;
+        last = message;
+    }
+    DebugLog(subject, message);
 }
 
 std::string ErrnoText(int error)

@@ -1,5 +1,7 @@
 // The present HID interfaces: Linux hidraw nodes in kernel order, then the
 // simulator's devices in the order its device list gives.
+#include "SearchLines.h"
+#include <platform/debug.h>
 #include <platform/device.h>
 #include <platform/devices/Backends.h>
 #include <platform/syscalls.h>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <exception>
 #include <sstream>
 
@@ -37,6 +40,46 @@ bool IsPlainName(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+// The simulator's devices that its folder lists, in the list's order.
+void AddSimulatedInterfaces(SysCalls& calls, std::vector<HidInterface>& interfaces)
+{
+    const bool saying = DebugEnabled();
+    std::string folder;
+    std::string whyNot;
+    if (!TrustedSimulatorDirectory(folder, saying ? &whyNot : nullptr)) {
+        search::SayNoSimulatedDevices(folder, whyNot);
+        return;
+    }
+    std::string list;
+    if (!calls.ReadTextFile(folder + "/" + simwire::kDeviceListName, list)) {
+        const int error = errno;
+        if (saying)
+            search::SayNoSimulatedDevices(folder, error == ENOENT
+                                                      ? "no device list, so no simulator serves here"
+                                                      : "its device list cannot be read: " + ErrnoText(error));
+        return;
+    }
+    const size_t before = interfaces.size();
+    std::vector<std::string> listed;
+    std::vector<std::string> noSocket;
+    std::istringstream lines(list);
+    std::string line;
+    while (std::getline(lines, line)) {
+        line.erase(line.find_last_not_of(" \t\r") + 1);
+        line.erase(0, line.find_first_not_of(" \t"));
+        if (!IsPlainName(line))
+            continue;
+        std::string path = folder + "/" + line;
+        const bool isSocket = calls.FileType(path) == S_IFSOCK;
+        if (isSocket)
+            interfaces.push_back({std::move(path)});
+        if (saying)
+            (isSocket ? listed : noSocket).push_back(line);
+    }
+    search::SaySimulatedDevices(folder, listed, noSocket);
+    devices::ExpectSimulatorDevices(interfaces.size() - before);
+}
+
 }  // namespace
 
 std::vector<HidInterface> ListHidInterfaces()
@@ -51,25 +94,15 @@ std::vector<HidInterface> ListHidInterfaces()
                 nodes.emplace_back(number, name);
         }
         std::sort(nodes.begin(), nodes.end());
-        for (const auto& node : nodes)
+        std::vector<std::string> names;
+        const bool saying = DebugEnabled();
+        for (const auto& node : nodes) {
             interfaces.push_back({"/dev/" + node.second});
-
-        std::string folder;
-        std::string list;
-        if (!TrustedSimulatorDirectory(folder) || !calls.ReadTextFile(folder + "/" + simwire::kDeviceListName, list))
-            return interfaces;
-        std::istringstream lines(list);
-        std::string line;
-        while (std::getline(lines, line)) {
-            line.erase(line.find_last_not_of(" \t\r") + 1);
-            line.erase(0, line.find_first_not_of(" \t"));
-            if (!IsPlainName(line))
-                continue;
-            std::string path = folder + "/" + line;
-            if (calls.FileType(path) == S_IFSOCK)
-                interfaces.push_back({path});
+            if (saying)
+                names.push_back(node.second);
         }
-        devices::ExpectSimulatorDevices(interfaces.size() - nodes.size());
+        search::SayHidrawNodes(names);
+        AddSimulatedInterfaces(calls, interfaces);
     } catch (const std::exception&) {
         // Out of memory half-way: the interfaces found so far.
     }
