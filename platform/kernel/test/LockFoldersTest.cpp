@@ -86,10 +86,7 @@ bool IsolateRun()
            ::mkdir("/run/lock", 01777) == 0 && ::chmod("/run/lock", 01777) == 0;
 }
 
-bool BecomeUser(uid_t user)
-{
-    return ::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0;
-}
+bool BecomeUser(uid_t user) { return ::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0; }
 
 bool OpenRefused(const char* path, int flags)
 {
