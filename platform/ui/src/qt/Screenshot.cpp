@@ -52,7 +52,9 @@ struct ScreenshotOnShow::Watch {
     {
         ++ticks;
         if (!taken) {
-            if (Exposed(window()))
+            // A message box shown before the window (a start that finds no key) counts as
+            // the window showing: the picture is then of the screen with the box.
+            if (Exposed(window()) || ExposedMessageBox() != nullptr)
                 ++exposedTicks;
             if (exposedTicks < kSettleTicks && ticks < kGiveUpTicks)
                 return;
@@ -64,10 +66,18 @@ struct ScreenshotOnShow::Watch {
             box->reject();
     }
 
+    static QWidget* ExposedMessageBox()
+    {
+        for (QMessageBox* box : VisibleMessageBoxes())
+            if (Exposed(box))
+                return box;
+        return nullptr;
+    }
+
     bool Take()
     {
-        QWidget* shown = window();
-        if (!Exposed(shown)) {
+        QWidget* shown = Exposed(window()) ? window() : ExposedMessageBox();
+        if (shown == nullptr) {
             std::fprintf(stderr, "%s: the window did not show, no picture saved\n", kScreenshotVariable);
             return false;
         }

@@ -5,7 +5,12 @@
 
 #include <platform/ui/testing/AboutBox.h>
 
+#include <keysim/testing/TempFolder.h>
+#include <platform/ui/QtPrompts.h>
 #include <platform/ui/Resources.h>
+#include <platform/ui/Screenshot.h>
+
+#include <QImage>
 
 #include <QClipboard>
 #include <QTimer>
@@ -88,6 +93,27 @@ TEST_F(InspectionDialog, NoKeyOrSeveralKeysShowOnlyTheMessageAndEndTheProgram)
         EXPECT_TRUE(sim_->Trace("set_feature").empty()) << "no query reaches a key";
         EXPECT_TRUE(sim_->Trace("get_feature").empty());
     }
+}
+
+// Without a display: the message box that comes instead of the dialog is the picture,
+// and the diagnostic closes it, so the program ends in time.
+TEST_F(InspectionDialog, TheScreenshotDiagnosticPicturesTheNoKeyMessageAndEndsTheProgram)
+{
+    Serve(0);
+    platform::ui::ResetQuit();
+    TempFolder files;
+    const std::string picture = files.File("shot.png");
+    ::setenv(platform::ui::kScreenshotVariable, picture.c_str(), 1);
+    platform::ui::ScopedPrompts real(platform::ui::QtPrompts::Instance());
+    EXPECT_FALSE(theApp.InitInstance());
+    ::unsetenv(platform::ui::kScreenshotVariable);
+    QApplication::processEvents();
+    EXPECT_EQ(platform::ui::QuitCode(), 0);
+    QImage image(QString::fromStdString(picture), "PNG");
+    ASSERT_FALSE(image.isNull()) << picture;
+    EXPECT_GT(image.width(), 100);
+    EXPECT_GT(image.height(), 60);
+    platform::ui::ResetQuit();
 }
 
 TEST_F(InspectionDialog, TheDialogIsBuiltFromItsTemplate)
