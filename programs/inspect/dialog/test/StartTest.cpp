@@ -6,11 +6,7 @@
 #include <platform/ui/testing/AboutBox.h>
 
 #include <keysim/testing/TempFolder.h>
-#include <platform/ui/QtPrompts.h>
 #include <platform/ui/Resources.h>
-#include <platform/ui/Screenshot.h>
-
-#include <QImage>
 
 #include <QClipboard>
 #include <QTimer>
@@ -100,20 +96,8 @@ TEST_F(InspectionDialog, NoKeyOrSeveralKeysShowOnlyTheMessageAndEndTheProgram)
 TEST_F(InspectionDialog, TheScreenshotDiagnosticPicturesTheNoKeyMessageAndEndsTheProgram)
 {
     Serve(0);
-    platform::ui::ResetQuit();
     TempFolder files;
-    const std::string picture = files.File("shot.png");
-    ::setenv(platform::ui::kScreenshotVariable, picture.c_str(), 1);
-    platform::ui::ScopedPrompts real(platform::ui::QtPrompts::Instance());
-    EXPECT_FALSE(theApp.InitInstance());
-    ::unsetenv(platform::ui::kScreenshotVariable);
-    QApplication::processEvents();
-    EXPECT_EQ(platform::ui::QuitCode(), 0);
-    QImage image(QString::fromStdString(picture), "PNG");
-    ASSERT_FALSE(image.isNull()) << picture;
-    EXPECT_GT(image.width(), 100);
-    EXPECT_GT(image.height(), 60);
-    platform::ui::ResetQuit();
+    ExpectTheScreenshotDiagnosticEndsTheStart([] { return theApp.InitInstance(); }, files.File("shot.png"), 100, 60);
 }
 
 TEST_F(InspectionDialog, TheDialogIsBuiltFromItsTemplate)

@@ -5,11 +5,7 @@
 
 #include <platform/ui/testing/AboutBox.h>
 
-#include <platform/ui/QtPrompts.h>
 #include <platform/ui/Resources.h>
-#include <platform/ui/Screenshot.h>
-
-#include <QImage>
 
 #include <QTimer>
 
@@ -161,21 +157,9 @@ TEST_F(DialogTest, TheScreenshotDiagnosticSavesAPictureAndEndsTheProgram)
         SCOPED_TRACE(keys);
         prompts_.Clear();
         Serve(keys);
-        platform::ui::ResetQuit();
-        const std::string picture = files_.File("shot-" + std::to_string(keys) + ".png");
-        ::setenv(platform::ui::kScreenshotVariable, picture.c_str(), 1);
-        // The real message box, so the diagnostic has one to close.
-        platform::ui::ScopedPrompts real(platform::ui::QtPrompts::Instance());
-        EXPECT_FALSE(theApp.InitInstance());
-        ::unsetenv(platform::ui::kScreenshotVariable);
-        QApplication::processEvents();
-        EXPECT_EQ(platform::ui::QuitCode(), 0);
-        QImage image(QString::fromStdString(picture), "PNG");
-        ASSERT_FALSE(image.isNull()) << picture;
-        EXPECT_GT(image.width(), 300);
-        EXPECT_GT(image.height(), 150);
+        ExpectTheScreenshotDiagnosticEndsTheStart([] { return theApp.InitInstance(); },
+                                                  files_.File("shot-" + std::to_string(keys) + ".png"), 300, 150);
     }
-    platform::ui::ResetQuit();
 }
 
 }  // namespace
