@@ -50,18 +50,6 @@ constexpr const char* kKeyLockFolder = "/run/lumo";
 constexpr const char* kSharedLockFolder = "/run/lock/lumo";
 constexpr const char* kFallbackLockFolder = "/tmp";
 
-// Says a debug line once per process.
-void DebugSayOnce(const std::string& path, const std::string& what)
-{
-    if (!DebugEnabled())
-        return;
-    static std::mutex mutex;
-    static std::set<std::string> said;
-    std::lock_guard lock(mutex);
-    if (said.insert(path + what).second)
-        DebugLog(path, what);
-}
-
 // Whether a lock folder of the package's can be used: it must be a folder of root's
 // (only root can then replace it), and one that other users may write to must be
 // sticky, so that no one removes or replaces another's lock file.
@@ -131,7 +119,8 @@ std::string LockFileLeaf(std::string name)
 
 // The lock file of a leaf: the package's in /run/lumo when it made one of that name,
 // else one in the folder for the other names. Where a folder of the package's cannot be
-// used, the debug output says so once, and where the lock files go instead.
+// used, the debug output says so (once, and again if that changes), and where the lock
+// files go instead.
 std::string LockFileName(const std::string& leaf)
 {
     const FolderCheck key = CheckFolder(kKeyLockFolder, false);
@@ -144,10 +133,10 @@ std::string LockFileName(const std::string& leaf)
     const FolderCheck shared = CheckFolder(kSharedLockFolder, true);
     const std::string folder = FolderForOtherNames(shared);
     if (!key.unfit.empty())
-        DebugSayOnce(kKeyLockFolder, key.unfit + "; lock files go to " + folder);
+        DebugLogOnChange(kKeyLockFolder, key.unfit + "; lock files go to " + folder);
     // Without the package both folders are missing: the line above says it.
     if (!shared.unfit.empty() && (key.unfit.empty() || !shared.missing))
-        DebugSayOnce(kSharedLockFolder, shared.unfit + "; the lock files of other names go to " + folder);
+        DebugLogOnChange(kSharedLockFolder, shared.unfit + "; the lock files of other names go to " + folder);
     return folder + "/" + leaf;
 }
 

@@ -164,6 +164,8 @@ int TwoUsersInIsolatedRun()
     const pid_t first = ::fork();
     if (first == 0)
         ::_exit(FirstUser(held[1], release[0]));
+    // Only the first user writes `held`: a first user that fails ends the read below.
+    ::close(held[1]);
     char byte = 0;
     if (::read(held[0], &byte, 1) != 1) {
         ::write(release[1], &byte, 1);

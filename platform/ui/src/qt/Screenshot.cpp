@@ -38,6 +38,14 @@ std::vector<QMessageBox*> VisibleMessageBoxes()
     return boxes;
 }
 
+QWidget* ExposedMessageBox()
+{
+    for (QMessageBox* box : VisibleMessageBoxes())
+        if (Exposed(box))
+            return box;
+    return nullptr;
+}
+
 }  // namespace
 
 struct ScreenshotOnShow::Watch {
@@ -66,17 +74,11 @@ struct ScreenshotOnShow::Watch {
             box->reject();
     }
 
-    static QWidget* ExposedMessageBox()
-    {
-        for (QMessageBox* box : VisibleMessageBoxes())
-            if (Exposed(box))
-                return box;
-        return nullptr;
-    }
-
     bool Take()
     {
-        QWidget* shown = Exposed(window()) ? window() : ExposedMessageBox();
+        QWidget* shown = window();
+        if (!Exposed(shown))
+            shown = ExposedMessageBox();
         if (shown == nullptr) {
             std::fprintf(stderr, "%s: the window did not show, no picture saved\n", kScreenshotVariable);
             return false;
