@@ -1,7 +1,8 @@
 // One saved field of a key's state: the state file (StateFile.h) writes and reads it,
 // `lumo-keysim --help` lists it. The fields of KeyState itself are the table in
 // StateFile.cpp; a command family that keeps state of its own gives its fields with
-// its <Family>StateFields(), which that table takes in.
+// its <Family>StateFields(), which that table takes in. The usual kinds of field (hex
+// bytes, a flag, a decimal number) are made by keysim/model/src/StateFieldKinds.h.
 #pragma once
 
 #include <cstdint>
