@@ -170,9 +170,10 @@ fi
 # A desktop entry is named by what its program does, in English and Chinese.
 for entry in "$root"/usr/share/applications/*.desktop; do
   [ -e "$entry" ] || continue
-  name=$(sed -n 's/^Name=//p' "$entry")
+  entry_name=$(sed -n 's/^Name=//p' "$entry")
   exec_name=$(sed -n 's/^Exec=//p' "$entry")
-  [ -n "$name" ] && [ "$name" != "$exec_name" ] || fail "$(basename "$entry") is named '$name', not by what $exec_name does"
+  [ -n "$entry_name" ] && [ "$entry_name" != "$exec_name" ] ||
+    fail "$(basename "$entry") is named '$entry_name', not by what $exec_name does"
   grep -q '^Name\[zh_CN\]=.' "$entry" || fail "$(basename "$entry") has no Name[zh_CN]"
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry" || fail "desktop-file-validate refused $(basename "$entry")"
