@@ -85,18 +85,19 @@ endfunction()
 # also its manual page's summary and its line in the package's description), DOES is
 # the entry's Comment and the page's description. The rows are kept, in order, in the
 # global property LUMO_PROGRAMS (the executables); a row's fields in
-# LUMO_PROGRAM_<EXECUTABLE>_<FOLDER|NAME|NAME_ZH_CN|DOES>.
+# LUMO_PROGRAM_<EXECUTABLE>_<NAME|NAME_ZH_CN|DOES>. With the user interface built, the
+# folder must make EXECUTABLE (the package passes over a program that is not built).
 function(lumo_program folder executable)
   cmake_parse_arguments(P "" "NAME;NAME_ZH_CN;DOES" "" ${ARGN})
   foreach(field NAME NAME_ZH_CN DOES)
     if(NOT P_${field})
       message(FATAL_ERROR "lumo_program(${folder} ${executable}): ${field} is not given")
     endif()
-  endforeach()
-  set_property(GLOBAL APPEND PROPERTY LUMO_PROGRAMS ${executable})
-  set_property(GLOBAL PROPERTY LUMO_PROGRAM_${executable}_FOLDER ${folder})
-  foreach(field NAME NAME_ZH_CN DOES)
     set_property(GLOBAL PROPERTY LUMO_PROGRAM_${executable}_${field} "${P_${field}}")
   endforeach()
+  set_property(GLOBAL APPEND PROPERTY LUMO_PROGRAMS ${executable})
   add_subdirectory(${folder})
+  if(LUMO_BUILD_UI AND NOT TARGET ${executable})
+    message(FATAL_ERROR "lumo_program(${folder} ${executable}): programs/${folder} makes no ${executable}")
+  endif()
 endfunction()

@@ -113,9 +113,10 @@ zcat "$man/lumo-keysim.1.gz" | awk '
   END { exit !(options && lines > 0 && lines <= 12) }' ||
   fail "lumo-keysim's manual page has no short DESCRIPTION before its OPTIONS"
 
-# The maintainer scripts: in the package, and an install where udev and systemd-tmpfiles
-# fail (a chroot, a container) is no failed install. They run on a temporary root
-# (DPKG_ROOT) with stand-ins of the tools: nothing of this machine is touched.
+# The maintainer scripts: in the package, and an install where systemd-tmpfiles fails
+# (a chroot, a container) is no failed install. They run on a temporary root
+# (DPKG_ROOT) with stand-ins of the tools: nothing of this machine is touched, and an
+# install into another root leaves this machine's devices to its udev.
 control=$work/control
 dpkg-deb -e "$deb" "$control"
 for script in postinst postrm; do
@@ -133,6 +134,7 @@ mkdir -p "$machine/run/lock"
 DPKG_ROOT=$machine PATH=$stubs:$PATH "$control/postinst" configure || fail "postinst failed where systemd-tmpfiles fails"
 grep -qx "systemd-tmpfiles --create --root=$machine lumo-key.conf" "$work/calls.txt" ||
   fail "postinst did not create the lock folders"
+! grep -q '^udevadm' "$work/calls.txt" || fail "postinst ran udevadm for the root $machine: $(cat "$work/calls.txt")"
 "$(dirname "$0")/lock_folders_test.sh" "$root" "$control"
 
 bin=$root/usr/bin
@@ -170,9 +172,10 @@ fi
 # A desktop entry is named by what its program does, in English and Chinese.
 for entry in "$root"/usr/share/applications/*.desktop; do
   [ -e "$entry" ] || continue
-  name=$(sed -n 's/^Name=//p' "$entry")
+  entry_name=$(sed -n 's/^Name=//p' "$entry")
   exec_name=$(sed -n 's/^Exec=//p' "$entry")
-  [ -n "$name" ] && [ "$name" != "$exec_name" ] || fail "$(basename "$entry") is named '$name', not by what $exec_name does"
+  [ -n "$entry_name" ] && [ "$entry_name" != "$exec_name" ] ||
+    fail "$(basename "$entry") is named '$entry_name', not by what $exec_name does"
   grep -q '^Name\[zh_CN\]=.' "$entry" || fail "$(basename "$entry") has no Name[zh_CN]"
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry" || fail "desktop-file-validate refused $(basename "$entry")"
