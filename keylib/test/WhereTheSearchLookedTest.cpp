@@ -106,19 +106,33 @@ Folder AnotherUsers(const TempFolder& base)
     return folder;
 }
 
-// A simulator that ended without withdrawing its device list and socket (it was killed).
-Folder NothingAnswering(const TempFolder& base)
+// A folder whose device list is `list`, with a socket that no one serves (that of a
+// simulator that was killed) for each of `sockets`; the other names listed are not there.
+Folder Listing(const TempFolder& base, const std::string& list, const std::vector<std::string>& sockets)
 {
     Folder folder = Empty(base);
     const int fd = ::open((folder.path + "/devices").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    EXPECT_EQ(::write(fd, "hid-0\n", 6), 6);
+    EXPECT_EQ(::write(fd, list.data(), list.size()), static_cast<ssize_t>(list.size()));
     ::close(fd);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, (folder.path + "/hid-0").c_str(), sizeof address.sun_path - 1);
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    EXPECT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(socket);  // the socket file stays, with no one behind it
+    for (const std::string& name : sockets) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, (folder.path + "/" + name).c_str(), sizeof address.sun_path - 1);
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(socket);  // the socket file stays, with no one behind it
+    }
+    return folder;
+}
+
+// A simulator that ended without withdrawing its device list and socket (it was killed).
+Folder NothingAnswering(const TempFolder& base) { return Listing(base, "hid-0\n", {"hid-0"}); }
+
+// A device list that is a folder: no regular file, which the read refuses (EINVAL).
+Folder UnreadableList(const TempFolder& base)
+{
+    Folder folder = Empty(base);
+    ::mkdir((folder.path + "/devices").c_str(), 0700);
     return folder;
 }
 
@@ -148,6 +162,8 @@ const std::string kNoNodes = "lumo: /dev: no hidraw nodes";
 const std::string kModeRefused =
     "has mode 755; other users must have no access to it (chmod 700)";  // the folder's, after its name
 const std::string kOwnerRefused = "belongs to user {owner}, not to this user ({me})";
+const std::string kNothingAnswers =
+    "lumo: {folder}/hid-0: connect failed: ECONNREFUSED (Connection refused): nothing answers on this socket";
 
 const Case kCases[] = {
     {"NoHidrawNodesAndNoSimulatorFolder", {}, Missing, {kNoNodes, kNoFolder}, ""},
@@ -177,8 +193,28 @@ const Case kCases[] = {
     {"SimulatorFolderWithNothingAnswering",
      {},
      NothingAnswering,
-     {kNoNodes, "lumo: {folder}: 1 simulated device listed: hid-0",
-      "lumo: {folder}/hid-0: connect failed: ECONNREFUSED (Connection refused): nothing answers on this socket"},
+     {kNoNodes, "lumo: {folder}: 1 simulated device listed: hid-0", kNothingAnswers},
+     ""},
+    {"DeviceListEmpty",
+     {},
+     [](const TempFolder& base) { return Listing(base, "", {}); },
+     {kNoNodes, "lumo: {folder}: no simulated devices: its device list is empty"},
+     ""},
+    {"DeviceListNamingNoSocket",
+     {},
+     [](const TempFolder& base) { return Listing(base, "hid-5\n", {}); },
+     {kNoNodes, "lumo: {folder}: no simulated devices: its device list names no socket there: hid-5"},
+     ""},
+    {"DeviceListNamingASocketAndNames",
+     {},
+     [](const TempFolder& base) { return Listing(base, "hid-0\nhid-5\nhid-6\n", {"hid-0"}); },
+     {kNoNodes, "lumo: {folder}: 1 simulated device listed: hid-0; passed over, no socket there: hid-5, hid-6",
+      kNothingAnswers},
+     ""},
+    {"DeviceListUnreadable",
+     {},
+     UnreadableList,
+     {kNoNodes, "lumo: {folder}: no simulated devices: its device list cannot be read: EINVAL (Invalid argument)"},
      ""},
     {"SimulatedDevicesAfterHidrawNodes",
      {Node("hidraw1", 0x046D, 0xC52B)},

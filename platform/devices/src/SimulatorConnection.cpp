@@ -110,7 +110,7 @@ bool SimulatorConnection::Send(simwire::Op op, const std::vector<uint8_t>& paylo
     if (payload.size() > simwire::kMaxPayload)
         return Fail(ERROR_INVALID_PARAMETER);
     if (!simwire::WriteAllBy(fd_.get(), simwire::RequestFrame(static_cast<uint8_t>(op), payload), deadline))
-        return Break(std::string(OpName(op)) + " frame send");
+        return Break(op, "frame send");
     return true;
 }
 
@@ -120,7 +120,7 @@ bool SimulatorConnection::ReadOwedReplies(std::chrono::steady_clock::time_point 
         uint32_t error = ERROR_SUCCESS;
         std::vector<uint8_t> ignored;
         if (!replies_.Read(error, ignored, deadline))
-            return Break("close frame receive");
+            return Break(simwire::Op::Close, "frame receive");
     }
     return true;
 }
@@ -145,7 +145,7 @@ bool SimulatorConnection::Exchange(simwire::Op op, const std::vector<uint8_t>& p
     // peer, whose stream cannot be trusted any more.
     uint32_t error = ERROR_SUCCESS;
     if (!replies_.Read(error, reply, deadline))
-        return Break(std::string(OpName(op)) + " frame receive");
+        return Break(op, "frame receive");
     if (error != ERROR_SUCCESS) {
         if (DebugEnabled())
             DebugLog(path_, std::string(OpName(op)) + " refused by the simulator: " + ErrorText(error));
@@ -154,13 +154,14 @@ bool SimulatorConnection::Exchange(simwire::Op op, const std::vector<uint8_t>& p
     return true;
 }
 
-// The exchange that found the connection broken (the failed call said on the debug
-// output, with errno as it left it) fails with ERROR_SEM_TIMEOUT when its time ran
-// out, else ERROR_DEVICE_NOT_CONNECTED; later ones with the latter.
-bool SimulatorConnection::Break(const std::string& call)
+// The exchange that found the connection broken (the failed step of `op` said on the
+// debug output, with errno as it left it) fails with ERROR_SEM_TIMEOUT when its time
+// ran out, else ERROR_DEVICE_NOT_CONNECTED; later ones with the latter.
+bool SimulatorConnection::Break(simwire::Op op, const char* step)
 {
-    const int failure = errno;
-    DebugCallFailed(path_, call.c_str(), failure);
+    const int failure = errno;  // before the line's text is made: an allocation may change it
+    if (DebugEnabled())
+        DebugCallFailed(path_, (std::string(OpName(op)) + " " + step).c_str(), failure);
     const bool timedOut = failure == ETIMEDOUT;
     // Neither late nor a frame past the limit: the simulator ended (or reset) the stream.
     endedByPeer_ = !timedOut && failure != EMSGSIZE;

@@ -60,7 +60,7 @@ public:
 
 private:
     SimulatorConnection(int fd, std::string path);
-    bool Break(const std::string& call);
+    bool Break(simwire::Op op, const char* step);
     bool Send(simwire::Op op, const std::vector<uint8_t>& payload, std::chrono::steady_clock::time_point deadline);
     // Reads the replies of posted requests; whatever they say, they are past.
     bool ReadOwedReplies(std::chrono::steady_clock::time_point deadline);
