@@ -24,7 +24,9 @@ LUMO_EXPORT void DebugLog(const std::string& subject, const std::string& message
 
 // DebugLog's line, unless this process's last line of this subject through this call said
 // the same: a state that a program looks at again and again (the device search, every second
-// in a window waiting for its key) is said once, and again each time it changes.
+// in a window waiting for its key) is said once, and again each time it changes. An empty
+// message is a state that says nothing (all is well): the subject's next line is said again.
+// A forked child says its lines afresh.
 LUMO_EXPORT void DebugLogOnChange(const std::string& subject, const std::string& message);
 
 // "EPIPE (Broken pipe)": an errno value's name and text.

@@ -1,3 +1,5 @@
+#include "ForkFresh.h"
+
 #include <platform/ProcessId.h>
 #include <platform/debug.h>
 #include <platform/device.h>
@@ -10,11 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 
 namespace platform {
 
 namespace {
+
+// What DebugLogOnChange said last of each subject, in this process (a forked child says
+// its lines afresh).
+struct SaidLines {
+    std::map<std::string, std::string> lastSaid;  // subject -> message
+};
 
 bool ReadSetting()
 {
@@ -57,21 +64,14 @@ void DebugLogOnChange(const std::string& subject, const std::string& message)
 {
     if (!DebugEnabled())
         return;
-    static std::mutex mutex;
-    static pid_t saidIn = 0;
-    static std::map<std::string, std::string> lastSaid;  // subject -> message
-    {
-        std::lock_guard lock(mutex);
-        if (saidIn != CurrentProcessId()) {
-            lastSaid.clear();  // a forked child is a process of its own: it says them afresh
-            saidIn = CurrentProcessId();
-        }
-        std::string& last = lastSaid[subject];
-        if (last == message)
-            return;
-        last = message;
-    }
-    DebugLog(subject, message);
+    // Said while the lines' lock is held: of two threads, the later state is said last.
+    auto said = detail::ForkFresh<SaidLines>::Hold();
+    std::string& last = said->lastSaid[subject];
+    if (last == message)
+        return;
+    last = message;
+    if (!message.empty())
+        DebugLog(subject, message);
 }
 
 std::string ErrnoText(int error)

@@ -16,6 +16,7 @@
 // process. Within one handle, threads queue on the handle's own state. A closed
 // handle's lock file stays open for the process's next handle of that name (see
 // KeptLockFiles), never shared by two handles nor with a forked child.
+#include "ForkFresh.h"
 #include "HandleTable.h"
 
 #include <platform/ProcessId.h>
@@ -24,7 +25,6 @@
 #include <platform/device.h>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +40,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace platform::detail {
@@ -49,13 +50,20 @@ namespace {
 constexpr const char* kKeyLockFolder = "/run/lumo";
 constexpr const char* kSharedLockFolder = "/run/lock/lumo";
 constexpr const char* kFallbackLockFolder = "/tmp";
+// The one lock file the package makes in kKeyLockFolder (packaging/lumo-key.tmpfiles).
+constexpr const char* kKeyLockLeaf = "lumo-sem-ex_sim.lock";
 
 // Whether a lock folder of the package's can be used: it must be a folder of root's
 // (only root can then replace it), and one that other users may write to must be
-// sticky, so that no one removes or replaces another's lock file.
+// sticky, so that no one removes or replaces another's lock file. The reason is text
+// that costs nothing to make; Why() words it for the debug output.
 struct FolderCheck {
     bool missing = false;
-    std::string unfit;  // why it cannot be used; empty when it can
+    const char* unfit = nullptr;  // why it cannot be used; none when it can
+    int error = 0;                // lstat's, when it failed otherwise
+
+    bool Fit() const { return unfit == nullptr; }
+    std::string Why() const { return error != 0 ? unfit + ErrnoText(error) : unfit; }
 };
 
 FolderCheck CheckFolder(const char* folder, bool othersMayWrite)
@@ -63,7 +71,7 @@ FolderCheck CheckFolder(const char* folder, bool othersMayWrite)
     struct stat info {};
     if (::lstat(folder, &info) != 0)
         return errno == ENOENT ? FolderCheck{true, "the package's lock folder is not installed"}
-                               : FolderCheck{false, "lstat failed: " + ErrnoText(errno)};
+                               : FolderCheck{false, "lstat failed: ", errno};
     if (!S_ISDIR(info.st_mode))
         return {false, "not a folder"};
     if (info.st_uid != 0)
@@ -77,9 +85,38 @@ FolderCheck CheckFolder(const char* folder, bool othersMayWrite)
 }
 
 // The folder for the lock files the package did not make: its shared one, else /tmp.
-std::string FolderForOtherNames(const FolderCheck& shared)
+const char* FolderForOtherNames(const FolderCheck& shared)
 {
-    return shared.unfit.empty() ? kSharedLockFolder : kFallbackLockFolder;
+    return shared.Fit() ? kSharedLockFolder : kFallbackLockFolder;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Says how the lock folders stand (debug output only), once and again when that
+// changes: a folder of the package's that cannot be used and where the lock files go
+// instead, and a fit /run/lumo without the key's lock and where that lock goes instead.
+void SayLockFolders()
+{
+    const FolderCheck key = CheckFolder(kKeyLockFolder, false);
+    const FolderCheck shared = CheckFolder(kSharedLockFolder, true);
+    const std::string folder = FolderForOtherNames(shared);
+    if (!key.Fit())
+        DebugLogOnChange(kKeyLockFolder, key.Why() + "; lock files go to " + folder);
+    else if (!Exists(std::string(kKeyLockFolder) + "/" + kKeyLockLeaf))
+        DebugLogOnChange(kKeyLockFolder, std::string("the key's lock file ") + kKeyLockLeaf +
+                                             " is missing (the package makes it); the key's lock goes to " + folder +
+                                             "/" + kKeyLockLeaf);
+    else
+        DebugLogOnChange(kKeyLockFolder, "");
+    // Without the package both folders are missing: the line above says it.
+    if (!shared.Fit() && (key.Fit() || !shared.missing))
+        DebugLogOnChange(kSharedLockFolder, shared.Why() + "; the lock files of other names go to " + folder);
+    else
+        DebugLogOnChange(kSharedLockFolder, "");
 }
 
 // Says once on standard error why a lock file cannot be used: every key program then
@@ -117,27 +154,24 @@ std::string LockFileLeaf(std::string name)
     return file + ".lock";
 }
 
-// The lock file of a leaf: the package's in /run/lumo when it made one of that name,
-// else one in the folder for the other names. Where a folder of the package's cannot be
-// used, the debug output says so (once, and again if that changes), and where the lock
-// files go instead.
+// Whether path is leaf's file in the folder.
+bool IsInFolder(std::string_view path, std::string_view folder, std::string_view leaf)
+{
+    return path.size() == folder.size() + 1 + leaf.size() && path.substr(0, folder.size()) == folder &&
+           path[folder.size()] == '/' && path.substr(folder.size() + 1) == leaf;
+}
+
+// The lock file of a leaf: the package's in /run/lumo when it made one of that name
+// there (and the folder is fit), else one in the folder for the other names. A name
+// with no file in /run/lumo, as most have, costs no look at that folder.
 std::string LockFileName(const std::string& leaf)
 {
-    const FolderCheck key = CheckFolder(kKeyLockFolder, false);
-    if (key.unfit.empty()) {
-        std::string inKeyFolder = std::string(kKeyLockFolder) + "/" + leaf;
-        struct stat info {};
-        if (::lstat(inKeyFolder.c_str(), &info) == 0)
-            return inKeyFolder;
-    }
-    const FolderCheck shared = CheckFolder(kSharedLockFolder, true);
-    const std::string folder = FolderForOtherNames(shared);
-    if (!key.unfit.empty())
-        DebugLogOnChange(kKeyLockFolder, key.unfit + "; lock files go to " + folder);
-    // Without the package both folders are missing: the line above says it.
-    if (!shared.unfit.empty() && (key.unfit.empty() || !shared.missing))
-        DebugLogOnChange(kSharedLockFolder, shared.unfit + "; the lock files of other names go to " + folder);
-    return folder + "/" + leaf;
+    if (DebugEnabled())
+        SayLockFolders();
+    std::string inKeyFolder = std::string(kKeyLockFolder) + "/" + leaf;
+    if (Exists(inKeyFolder) && CheckFolder(kKeyLockFolder, false).Fit())
+        return inKeyFolder;
+    return std::string(FolderForOtherNames(CheckFolder(kSharedLockFolder, true))) + "/" + leaf;
 }
 
 // Opens the lock file for locking (read access is enough for flock). An existing file
@@ -172,7 +206,8 @@ int OpenLockFile(const std::string& path, bool& existed)
 // A named semaphore's lock file, open. A closed handle of this process leaves it open
 // for the next handle of the same name (KeptLockFiles): a key command that makes its
 // own handle of "ex_sim" then opens, checks and closes no file, only looks that its
-// path still names the same file.
+// path still names the same file (and, outside /run/lumo, that the lock folders still
+// give that path).
 struct LockFile {
     std::string leaf;  // of LockFileLeaf, what a name is looked for by
     std::string path;
@@ -183,75 +218,55 @@ struct LockFile {
 
 // The lock files kept, a few at most. Each is open on a handle of its own (two handles
 // open at once never share one), and only in the process that opened it: a forked
-// child closes what it inherited here, so it never locks its parent's open file
-// description.
-class KeptLockFiles {
-public:
-    static KeptLockFiles& Instance()
-    {
-        // Never destroyed: handles may still close while the process ends.
-        static KeptLockFiles* kept = [] {
-            auto* made = new KeptLockFiles;
-            ::pthread_atfork([] { Instance().mutex_.lock(); }, [] { Instance().mutex_.unlock(); },
-                             [] {
-                                 KeptLockFiles& self = Instance();
-                                 for (LockFile& file : self.files_)
-                                     file = LockFile{};
-                                 self.mutex_.unlock();
-                             });
-            return made;
-        }();
-        return *kept;
-    }
-
-    // The file kept for that leaf, taken out; false when there is none.
-    bool Take(const std::string& leaf, LockFile& taken)
-    {
-        std::lock_guard lock(mutex_);
-        const auto found = std::find_if(files_.begin(), files_.end(),
-                                        [&](const LockFile& file) { return file.fd && file.leaf == leaf; });
-        if (found == files_.end())
-            return false;
-        taken = std::move(*found);
-        // The files kept stay at the front, the one kept longest first.
-        std::move(found + 1, files_.end(), found);
-        files_.back() = LockFile{};
-        return true;
-    }
-
-    // Keeps a file; when every place is taken, the one kept longest is closed for it.
-    void Keep(LockFile&& given) noexcept
-    {
-        std::lock_guard lock(mutex_);
-        auto place = std::find_if(files_.begin(), files_.end(), [](const LockFile& file) { return !file.fd; });
-        if (place == files_.end()) {
-            std::move(files_.begin() + 1, files_.end(), files_.begin());
-            place = files_.end() - 1;
-        }
-        *place = std::move(given);
-    }
-
-private:
-    KeptLockFiles() = default;
-
-    std::mutex mutex_;
-    std::array<LockFile, 4> files_;
+// child closes what it inherited here (ForkFresh), so it never locks its parent's open
+// file description.
+struct KeptLockFiles {
+    std::array<LockFile, 4> files;  // the files kept at the front, the one kept longest first
 };
 
-// The kept lock file for a name, when it is still the one to lock: still the file at
-// its path (not removed, replaced or made a link since: lstat names its inode), and
-// still the lock file of its name. Only root can change the package's folders, so a
-// file still found in one of them is; one in /tmp is used only while the package's
-// folders are still missing.
+// The file kept for that leaf, taken out; false when there is none.
+bool TakeKept(const std::string& leaf, LockFile& taken)
+{
+    auto kept = ForkFresh<KeptLockFiles>::Hold();
+    auto& files = kept->files;
+    const auto found =
+        std::find_if(files.begin(), files.end(), [&](const LockFile& file) { return file.fd && file.leaf == leaf; });
+    if (found == files.end())
+        return false;
+    taken = std::move(*found);
+    std::move(found + 1, files.end(), found);
+    files.back() = LockFile{};
+    return true;
+}
+
+// Keeps a file; when every place is taken, the one kept longest is closed for it.
+void Keep(LockFile&& given) noexcept
+{
+    auto kept = ForkFresh<KeptLockFiles>::Hold();
+    auto& files = kept->files;
+    auto place = std::find_if(files.begin(), files.end(), [](const LockFile& file) { return !file.fd; });
+    if (place == files.end()) {
+        std::move(files.begin() + 1, files.end(), files.begin());
+        place = files.end() - 1;
+    }
+    *place = std::move(given);
+}
+
+// The kept lock file for a name, when it is still the file its name resolves to: still
+// the file at its path (not removed, replaced or made a link since: lstat names its
+// inode, which no other file can have while it is open here), and its path still the
+// one LockFileName gives. A file found in /run/lumo is what a name resolves to first,
+// and only root changes that folder: for it the lstat is enough. One in /run/lock/lumo
+// or /tmp is no longer the lock once the package's folders change (the key's lock made
+// in /run/lumo, /run/lock/lumo made, removed or made unfit), so for it the folders are
+// looked at again.
 bool TakeKeptLockFile(const std::string& leaf, LockFile& kept)
 {
-    if (!KeptLockFiles::Instance().Take(leaf, kept))
+    if (!TakeKept(leaf, kept))
         return false;
-    const bool inPackageFolder = kept.path == std::string(kKeyLockFolder) + "/" + leaf ||
-                                 kept.path == std::string(kSharedLockFolder) + "/" + leaf;
     struct stat info {};
-    if ((inPackageFolder || LockFileName(leaf) == kept.path) && ::lstat(kept.path.c_str(), &info) == 0 &&
-        info.st_dev == kept.device && info.st_ino == kept.inode)
+    if (::lstat(kept.path.c_str(), &info) == 0 && info.st_dev == kept.device && info.st_ino == kept.inode &&
+        (IsInFolder(kept.path, kKeyLockFolder, leaf) || LockFileName(leaf) == kept.path))
         return true;
     kept.fd.reset();
     return false;
@@ -273,7 +288,7 @@ public:
         // leaves the parent's lock alone.
         if (file_.fd && owner_ == platform::CurrentProcessId() &&
             (state_ != State::Held || ::flock(file_.fd.get(), LOCK_UN) == 0))
-            KeptLockFiles::Instance().Keep(std::move(file_));
+            Keep(std::move(file_));
         // Else the file closes with it, which drops the lock if it is still held.
     }
 
