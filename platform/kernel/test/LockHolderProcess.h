@@ -6,6 +6,7 @@
 
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -13,10 +14,20 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace platform::testing {
 
 constexpr const char* kHolderCommand = "lumo-holder";
+
+// What platform::DescribeLockHolder says of a holder of that uid that could be read whole.
+inline std::string DescribedHolder(pid_t pid, uid_t uid)
+{
+    const passwd* entry = ::getpwuid(uid);
+    const std::string user = entry != nullptr ? std::string("user ") + entry->pw_name + ", " : "";
+    return "process " + std::to_string(pid) + " (" + user + "uid " + std::to_string(uid) + ", command " +
+           kHolderCommand + ")";
+}
 
 class LockHolderProcess {
 public:

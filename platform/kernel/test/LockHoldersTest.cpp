@@ -14,12 +14,14 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +31,7 @@ namespace {
 
 using platform::FlockLine;
 using platform::LockHolders;
+using platform::testing::DescribedHolder;
 using platform::testing::LockHolderProcess;
 
 constexpr uid_t kOtherUser = 65534;
@@ -80,6 +83,8 @@ const LineCase kLines[] = {
     {"OneColon", "1: FLOCK  ADVISORY  WRITE 1234 fd:5678 0 EOF", std::nullopt},
     {"SignedMinor", "1: FLOCK  ADVISORY  WRITE 1234 fd:+1:5678 0 EOF", std::nullopt},
 };
+
+void PrintTo(const LineCase& row, std::ostream* out) { *out << row.name; }
 
 class ProcLocksLine : public ::testing::TestWithParam<LineCase> {};
 
@@ -146,14 +151,6 @@ protected:
         return entry != nullptr ? entry->pw_name : "";
     }
 
-    // What a holder that could be read whole is said to be.
-    std::string Described(pid_t pid, uid_t uid) const
-    {
-        const std::string name = UserName(uid);
-        return "process " + std::to_string(pid) + " (" + (name.empty() ? "" : "user " + name + ", ") + "uid " +
-               std::to_string(uid) + ", command " + platform::testing::kHolderCommand + ")";
-    }
-
     TempFolder folder_;
     std::string file_ = folder_ / "lumo-sem-holders.lock";
 };
@@ -192,7 +189,7 @@ TEST_F(LockHoldersTest, ThisUsersHolderIsNamedAndItsWaiterIsNot)
     EXPECT_EQ(held.holders[0].userName, UserName(::getuid()));
     EXPECT_EQ(held.holders[0].command, platform::testing::kHolderCommand);
     EXPECT_EQ(held.holders[0].unreadable, "");
-    EXPECT_EQ(DescribeLockHolders(held), "held by " + Described(holder.Pid(), ::getuid()));
+    EXPECT_EQ(DescribeLockHolders(held), "held by " + DescribedHolder(holder.Pid(), ::getuid()));
 
     LockHolderProcess waiter(TakeFlock());  // blocks in flock until the holder lets go
     struct stat info {};
@@ -209,12 +206,12 @@ TEST_F(LockHoldersTest, ThisUsersHolderIsNamedAndItsWaiterIsNot)
     }
     ASSERT_TRUE(waiting) << "the waiter's line never showed in /proc/locks";
     EXPECT_EQ(DescribeLockHolders(platform::LockHoldersOfFile(file_)),
-              "held by " + Described(holder.Pid(), ::getuid()));
+              "held by " + DescribedHolder(holder.Pid(), ::getuid()));
 
     EXPECT_TRUE(holder.Release());
     ASSERT_TRUE(waiter.Holds());
     EXPECT_EQ(DescribeLockHolders(platform::LockHoldersOfFile(file_)),
-              "held by " + Described(waiter.Pid(), ::getuid()));
+              "held by " + DescribedHolder(waiter.Pid(), ::getuid()));
 }
 
 TEST_F(LockHoldersTest, EveryHolderOfASharedLockIsNamed)
@@ -226,8 +223,9 @@ TEST_F(LockHoldersTest, EveryHolderOfASharedLockIsNamed)
     const LockHolders held = platform::LockHoldersOfFile(file_);
     ASSERT_EQ(held.holders.size(), 2u) << DescribeLockHolders(held);
     const bool inOrder = held.holders[0].pid == first.Pid();
-    EXPECT_EQ(DescribeLockHolders(held), "held by " + Described(inOrder ? first.Pid() : second.Pid(), ::getuid()) +
-                                             " and " + Described(inOrder ? second.Pid() : first.Pid(), ::getuid()));
+    EXPECT_EQ(DescribeLockHolders(held),
+              "held by " + DescribedHolder(inOrder ? first.Pid() : second.Pid(), ::getuid()) + " and " +
+                  DescribedHolder(inOrder ? second.Pid() : first.Pid(), ::getuid()));
 }
 
 // A holder that ended while a process it started keeps its lock file open: /proc/locks still
@@ -263,7 +261,7 @@ TEST_F(LockHoldersTest, AnotherUsersHolderIsNamedWithItsUser)
     LockHolderProcess holder(TakeFlock(), kOtherUser);
     ASSERT_TRUE(holder.Holds());
     EXPECT_EQ(DescribeLockHolders(platform::LockHoldersOfFile(file_)),
-              "held by " + Described(holder.Pid(), kOtherUser));
+              "held by " + DescribedHolder(holder.Pid(), kOtherUser));
 }
 
 // Where /proc hides other users' processes (hidepid), another user sees that the lock is
