@@ -102,8 +102,9 @@ constexpr const char* kUsage =
     "                   lumo: /dev: no hidraw nodes\n"
     "                   lumo: /dev/hidraw3: open failed: EACCES (Permission denied)\n"
     "                   lumo: /dev/hidraw1: passed over: vendor 046d product c52b is not a key's\n"
-    "                 and on standard output whether a process holds the key's lock \"ex_sim\"\n"
-    "                 (which every key program waits for) and which: its id, user and command\n"
+    "                 and on standard output whether a process holds the key's lock\n"
+    "                 \"ex_sim\", which every key program waits for, and which (its id,\n"
+    "                 user and command name)\n"
     "  --version      the package's version\n"
     "  --help, -h     this text\n";
 
