@@ -10,8 +10,9 @@ Set and neither empty nor
 .BR 0 :
 the platform layer and the key libraries say on standard error, one line each,
 what failed and why (a device that cannot be opened or is passed over, a call on it
-that failed, a lock that cannot be had), never a report's bytes, a code, a key or a
-PIN. Read once per process; without it nothing more is said.
+that failed, a lock that cannot be had, which process holds a lock waited for 2 s),
+never a report's bytes, a code, a key or a PIN. Read once per process; without it
+nothing more is said.
 ]=])
 set(man_LUMO_DEBUG_by_verbose [=[
 .TP

@@ -1,8 +1,10 @@
 // lumo-devices: lists the HID devices the platform layer sees, one a line
 // (path, vendor id, product id, FeatureReportByteLength, whether it is a key),
 // and says why a device that could not be opened was left unread; --verbose adds the
-// platform layer's debug lines (as LUMO_DEBUG=1 does) on standard error.
+// platform layer's debug lines (as LUMO_DEBUG=1 does) on standard error, and who holds the
+// key's lock.
 #include <platform/HandleOwners.h>
+#include <platform/LockHolders.h>
 #include <platform/debug.h>
 #include <platform/device.h>
 #include <platform/hid.h>
@@ -73,6 +75,17 @@ const char* KeyWord(uint16_t vendor, uint16_t product)
     return protocol::IsAcceptedDevice(vendor, product) ? "key" : "not a key";
 }
 
+// Whether a process holds the key's lock "ex_sim", which every key program waits for without
+// end, and which: read from /proc/locks, without taking the lock or waiting for it.
+void SayWhoHoldsTheKeyLock()
+{
+    const std::string file = platform::SemaphoreLockFile("ex_sim");
+    const platform::LockHolders holders = platform::LockHoldersOfFile(file);
+    const bool held = holders.state == platform::LockHolders::State::Held;
+    std::printf("The key lock \"ex_sim\" (%s): %s%s\n", file.c_str(), platform::DescribeLockHolders(holders).c_str(),
+                held ? "; every key program waits until it lets go" : "");
+}
+
 }  // namespace
 
 // LUMO_PACKAGE_VERSION, the package's version, comes from the build (cmake/LumoPackage.cmake).
@@ -89,6 +102,9 @@ constexpr const char* kUsage =
     "                   lumo: /dev: no hidraw nodes\n"
     "                   lumo: /dev/hidraw3: open failed: EACCES (Permission denied)\n"
     "                   lumo: /dev/hidraw1: passed over: vendor 046d product c52b is not a key's\n"
+    "                 and on standard output whether a process holds the key's lock\n"
+    "                 \"ex_sim\", which every key program waits for, and which (its id,\n"
+    "                 user and command name)\n"
     "  --version      the package's version\n"
     "  --help, -h     this text\n";
 
@@ -162,6 +178,8 @@ int main(int argc, char** argv)
     }
 
     std::printf("%zu HID device(s), %d key(s) that can be opened\n", paths.size(), keys);
+    if (verbose)
+        SayWhoHoldsTheKeyLock();
     // The programs take the key's lock "ex_sim" before every exchange; one they cannot have
     // makes every key look absent, so it is said here with its file (the reason is on standard error).
     if (FileHandle lock{CreateSemaphoreA(nullptr, 1, 1, "ex_sim")}; !lock) {

@@ -19,6 +19,7 @@
 #include "ForkFresh.h"
 #include "HandleTable.h"
 
+#include <platform/LockHolders.h>
 #include <platform/ProcessId.h>
 #include <platform/UniqueHandle.h>
 #include <platform/debug.h>
@@ -351,13 +352,20 @@ private:
 
     DWORD TakeFileLock(bool forever, DWORD milliseconds, std::chrono::steady_clock::time_point deadline)
     {
-        if (forever) {
+        auto block = [this] {
             while (::flock(file_.fd.get(), LOCK_EX) < 0) {
                 if (errno != EINTR)
                     return Failed(errno);
             }
             return WAIT_OBJECT_0;
-        }
+        };
+        // A wait without end blocks. With the debug lines on, it polls for its first 2 s
+        // instead, then says who holds the lock and blocks as any other.
+        const bool sayHolder = forever && DebugEnabled();
+        if (forever && !sayHolder)
+            return block();
+        if (sayHolder)
+            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         // A wait with a time-out polls, waiting a little longer each round.
         auto pause = std::chrono::milliseconds(1);
         for (;;) {
@@ -366,6 +374,11 @@ private:
             if (errno != EWOULDBLOCK && errno != EINTR)
                 return Failed(errno);
             auto now = std::chrono::steady_clock::now();
+            if (now >= deadline && sayHolder) {
+                DebugLog(file_.path, "not had after 2 s, still waiting: " +
+                                         DescribeLockHolders(LockHoldersOf(file_.device, file_.inode)));
+                return block();
+            }
             if (now >= deadline)
                 return TimedOut(milliseconds, "another process holds it");
             std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
