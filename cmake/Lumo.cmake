@@ -10,6 +10,12 @@ set(LUMO_SYSTEM_DIR ${PROJECT_BINARY_DIR}/lib/${LUMO_SYSTEM_DIR_NAME})
 set(LUMO_INSTALL_SYSTEM_DIR lib/${LUMO_SYSTEM_DIR_NAME})
 
 set(LUMO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+# scripts/test (and so CI) builds with LUMO_WERROR, so a new warning fails there; the builds
+# of scripts/run and scripts/package, made with whatever compiler the user has, keep
+# warnings as warnings.
+if(LUMO_WERROR)
+  list(APPEND LUMO_WARNINGS -Werror)
+endif()
 set(LUMO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 # The hardening Debian's own packages carry: what dpkg-buildflags gives with
@@ -70,12 +76,15 @@ endfunction()
 
 # Registers the tests of a GoogleTest program with ctest, run from bin/ with the
 # environment given (a list of NAME=value) and the test data folder. Each test is
-# named <target>.<Suite>.<Case>, so `ctest -R <target>` runs one program's tests.
+# named <target>.<Suite>.<Case>, so `ctest -R '^<target>\.'` runs one program's tests.
+# A parameterised case is named by its name generator (INSTANTIATE_TEST_SUITE_P's 4th
+# argument), never by its value: NO_PRETTY_VALUES keeps gtest's printed parameter (a
+# value's bytes) out of the name; test_names_test holds every name to that.
 function(lumo_register_gtests target)
   set(environment ${ARGN} "LUMO_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata")
   include(GoogleTest)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${LUMO_BIN_DIR}
-    TEST_PREFIX "${target}." PROPERTIES ${LUMO_TEST_PROPERTIES} ENVIRONMENT "${environment}")
+    TEST_PREFIX "${target}." NO_PRETTY_VALUES PROPERTIES ${LUMO_TEST_PROPERTIES} ENVIRONMENT "${environment}")
 endfunction()
 
 # A GoogleTest program of a folder's test/ (every folder registers its tests the one

@@ -85,8 +85,9 @@ endfunction()
 # also its manual page's summary and its line in the package's description), DOES is
 # the entry's Comment and the page's description. The rows are kept, in order, in the
 # global property LUMO_PROGRAMS (the executables); a row's fields in
-# LUMO_PROGRAM_<EXECUTABLE>_<NAME|NAME_ZH_CN|DOES>. With the user interface built, the
-# folder must make EXECUTABLE (the package passes over a program that is not built).
+# LUMO_PROGRAM_<EXECUTABLE>_<NAME|NAME_ZH_CN|DOES>, the folders in LUMO_PROGRAM_FOLDERS.
+# With the user interface built, the folder must make EXECUTABLE (the package passes
+# over a program that is not built).
 function(lumo_program folder executable)
   cmake_parse_arguments(P "" "NAME;NAME_ZH_CN;DOES" "" ${ARGN})
   foreach(field NAME NAME_ZH_CN DOES)
@@ -96,8 +97,30 @@ function(lumo_program folder executable)
     set_property(GLOBAL PROPERTY LUMO_PROGRAM_${executable}_${field} "${P_${field}}")
   endforeach()
   set_property(GLOBAL APPEND PROPERTY LUMO_PROGRAMS ${executable})
+  set_property(GLOBAL APPEND PROPERTY LUMO_PROGRAM_FOLDERS ${folder})
   add_subdirectory(${folder})
   if(LUMO_BUILD_UI AND NOT TARGET ${executable})
     message(FATAL_ERROR "lumo_program(${folder} ${executable}): programs/${folder} makes no ${executable}")
+  endif()
+endfunction()
+
+# Stops the configure when a folder of programs/ has no row in the table (called after
+# the table): without its row a program's folder would be built by nothing and its
+# tests would drop out of ctest unseen. The folders are looked for again at each build,
+# so a new one stops the next build's configure.
+function(lumo_check_program_folders)
+  get_property(rows GLOBAL PROPERTY LUMO_PROGRAM_FOLDERS)
+  file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  set(missing "")
+  foreach(entry ${entries})
+    get_filename_component(folder ${entry} NAME)
+    if(IS_DIRECTORY ${entry} AND NOT folder MATCHES "^\\." AND NOT folder IN_LIST rows)
+      string(APPEND missing "\n  programs/${folder}/: add its row, lumo_program(${folder} <executable> NAME ... "
+        "NAME_ZH_CN ... DOES ...)")
+    endif()
+  endforeach()
+  if(missing)
+    message(FATAL_ERROR "folders of programs/ with no row in the table of programs/CMakeLists.txt:${missing}\n"
+      "Every program folder has its row there (docs/ARCHITECTURE.md, \"Adding a program\").")
   endif()
 endfunction()

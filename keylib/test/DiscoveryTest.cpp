@@ -25,6 +25,7 @@ std::string ChipIdOf(const std::string& path)
 }
 
 struct IdPairCase {
+    const char* name;
     uint16_t vendor;
     uint16_t product;
     bool isKey;
@@ -45,9 +46,13 @@ TEST_P(AcceptedIds, OnlyTheThreePairsAreKeys)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, AcceptedIds,
-                         testing::Values(IdPairCase{0x3689, 0x8762, true}, IdPairCase{0x3689, 0x2020, true},
-                                         IdPairCase{0x2020, 0x2020, true}, IdPairCase{0x2020, 0x8762, false},
-                                         IdPairCase{0x3689, 0x0001, false}, IdPairCase{0x8762, 0x3689, false}));
+                         testing::Values(IdPairCase{"Key3689_8762", 0x3689, 0x8762, true},
+                                         IdPairCase{"Key3689_2020", 0x3689, 0x2020, true},
+                                         IdPairCase{"Key2020_2020", 0x2020, 0x2020, true},
+                                         IdPairCase{"NotKey2020_8762", 0x2020, 0x8762, false},
+                                         IdPairCase{"NotKey3689_0001", 0x3689, 0x0001, false},
+                                         IdPairCase{"NotKeySwapped8762_3689", 0x8762, 0x3689, false}),
+                         [](const testing::TestParamInfo<IdPairCase>& param) { return std::string(param.param.name); });
 
 TEST(FindPort, NoKeyAmongOtherDevices)
 {

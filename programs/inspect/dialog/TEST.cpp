@@ -14,8 +14,7 @@ CTESTApp::CTESTApp() : CWinApp("TEST") { RegisterProgramStrings(); }
 
 bool CTESTApp::InitInstance()
 {
-    using namespace platform::ui;
-    AfxEnableControlContainer();
+    InitCommonControlsAndContainers();
 
     CTESTDlg dialog;
     RunMainDialog(dialog);
