@@ -7,6 +7,7 @@
 #include <TempFolder.h>
 
 #include <keysim/model/ClientCommands.h>
+#include <keysim/model/Hex.h>
 #include <keysim/model/RegisterEpromCommands.h>
 #include <keysim/testing/HostileScenarios.h>
 #include <keysim/testing/SimulatedKeys.h>
@@ -30,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace keylib {
@@ -50,31 +52,17 @@ const std::string kSm2Cipher = "04"
                                "59983C18F809E262923C53AEC295D30383B54E39D609D160AFCB1908D0BD8766"
                                "21886CA989CA9C7D58087307CA93092D651EFA";
 
-std::vector<uint8_t> FromHex(const std::string& hex)
-{
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
-template <size_t N> std::array<uint8_t, N> ArrayFromHex(const std::string& hex)
-{
-    std::array<uint8_t, N> array{};
-    const std::vector<uint8_t> bytes = FromHex(hex);
-    std::copy_n(bytes.begin(), N, array.begin());
-    return array;
-}
-
 // A key on which every call below succeeds while the key behaves: open, holding the
 // example SM2 pair and an API parameter block.
 void ReadyKey(keysim::ServerConfig& config)
 {
     keysim::KeyState& key = config.keys[0];
     key.open = true;
-    key.sm2.privateKey = ArrayFromHex<32>(kSm2Private);
-    key.sm2.publicX = ArrayFromHex<32>(kSm2X);
-    key.sm2.publicY = ArrayFromHex<32>(kSm2Y);
+    for (const auto& [field, hex] : {std::pair{&key.sm2.privateKey, &kSm2Private}, std::pair{&key.sm2.publicX, &kSm2X},
+                                     std::pair{&key.sm2.publicY, &kSm2Y}}) {
+        const std::vector<uint8_t> bytes = *keysim::ParseHex(*hex);
+        std::copy(bytes.begin(), bytes.end(), field->begin());
+    }
     key.program.apiParams.assign(300, 0x5A);
 }
 
@@ -288,7 +276,7 @@ std::vector<FamilyCall> FamilyCalls()
          }},
         {"SM2", "SM2_DecBuf",
          [](Lumo& l, S) {
-             std::vector<uint8_t> in = FromHex(kSm2Cipher);
+             std::vector<uint8_t> in = *keysim::ParseHex(kSm2Cipher);
              std::vector<uint8_t> out(in.size());
              return l.SM2_DecBuf(in, out, static_cast<int16_t>(in.size()), "123456", "");
          }},
