@@ -176,8 +176,9 @@ Scenario file, one fault a line ('#' comments):
 State file (--state): a "[key K]" section per key with "name = value" lines ('#'
 comments). A field left out keeps the key's default; an unknown field, a malformed
 value or a key that is not served stops the start. HEX is two hex digits a byte
-(spaces between bytes allowed), 0/1 a flag, N a decimal number. Saved on exit in
-this order:
+(spaces between bytes allowed), 0/1 a flag, N a decimal number. Each field names
+the commands that set it (change it) and those that read it (whose answer, or what
+they do, it decides). Saved on exit in this order:
 )" + StateFileFieldList() +
            R"(
 Trace line: {"pid":1234,"device":0,"event":"set_feature","report":"02 53 00 00"}

@@ -15,11 +15,17 @@ namespace keysim {
 struct KeyState;
 
 // What --help says of a field: the value's form and meaning, then the command bytes
-// (protocol::cmd) that set or use it, which the help writes out in hex. Fields side by
-// side with the same help share one entry of the list.
+// (protocol::cmd) that set it and those that read it, which the help writes out in hex.
+// A setter is a command that changes the field; a reader one whose answer, or what it
+// does to the rest of the state, the field decides. Both lists are held to the command
+// table by keysim_model_test (CommandWorkoutTest.cpp): a command that changes a field
+// the field's line does not name as a setter fails it, as does a named setter or reader
+// that does not set or read it. Fields side by side with the same help share one entry
+// of the list.
 struct StateFieldHelp {
     const char* text;
-    std::vector<uint8_t> commands;
+    std::vector<uint8_t> setters;
+    std::vector<uint8_t> readers;
 };
 
 struct StateField {
