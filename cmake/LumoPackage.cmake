@@ -138,6 +138,26 @@ endforeach()
 # The window programs the package holds, one a line, for package_test.
 file(CONFIGURE OUTPUT ${package_files}/programs.txt CONTENT "${packaged_programs}")
 
+# The programs' icon in the menu (the Icon of their entries, named as the package):
+# their windows' key icon, written at the sizes of the hicolor theme by platform/ui's
+# write_key_icon. Without the dialog framework there are no programs and no icon.
+if(TARGET write_key_icon AND packaged_programs)
+  set(icons "")
+  set(icon_arguments "")
+  foreach(size 16 22 24 32 48 64 128 256)
+    set(icon_dir icons/hicolor/${size}x${size}/apps)
+    set(icon ${package_files}/${icon_dir}/${LUMO_PACKAGE_NAME}.png)
+    list(APPEND icons ${icon})
+    list(APPEND icon_arguments ${size} ${icon})
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/${icon_dir})
+  endforeach()
+  add_custom_command(OUTPUT ${icons}
+    COMMAND write_key_icon ${icon_arguments}
+    DEPENDS write_key_icon
+    VERBATIM)
+  list(APPEND package_outputs ${icons})
+endif()
+
 # lumo-devices and lumo-keysim --version print the package's version.
 foreach(tool lumo-devices lumo-keysim)
   target_compile_definitions(${tool} PRIVATE LUMO_PACKAGE_VERSION="${LUMO_PACKAGE_VERSION}")

@@ -3,7 +3,7 @@
 # (never onto the machine) and runs its programs from there, so a relocated install
 # shows that it finds its shared libraries:
 #   package_test.sh BUILD_TREE PACKAGE_NAME [WINDOW_PROGRAM]
-# It checks the package's dependencies, desktop entries, manual pages and --version;
+# It checks the package's dependencies, desktop entries and their icons, manual pages and --version;
 # the hardening of its binaries only when BUILD_TREE was configured with LUMO_HARDENING
 # (as scripts/package's build/package is; the tests' build is not). lintian,
 # desktop-file-validate and man check the package when they are installed.
@@ -169,7 +169,18 @@ if [ -n "$window_program" ]; then
   fi
 fi
 
-# A desktop entry is named by what its program does, in English and Chinese.
+# The width and height of a PNG file (its IHDR chunk), as WxH; nothing for another file.
+png_size() {
+  local header
+  header=$(od -An -v -tx1 -N24 "$1" | tr -d ' \n')
+  [ "${header:0:16}" = 89504e470d0a1a0a ] && [ "${header:24:8}" = 49484452 ] || return 0
+  echo "$((16#${header:32:8}))x$((16#${header:40:8}))"
+}
+# The sizes of the hicolor theme at which a menu icon is drawn.
+icon_sizes=(16 22 24 32 48 64 128 256)
+
+# A desktop entry is named by what its program does, in English and Chinese, and names
+# an icon of the theme that the package holds at each size.
 for entry in "$root"/usr/share/applications/*.desktop; do
   [ -e "$entry" ] || continue
   entry_name=$(sed -n 's/^Name=//p' "$entry")
@@ -177,6 +188,15 @@ for entry in "$root"/usr/share/applications/*.desktop; do
   [ -n "$entry_name" ] && [ "$entry_name" != "$exec_name" ] ||
     fail "$(basename "$entry") is named '$entry_name', not by what $exec_name does"
   grep -q '^Name\[zh_CN\]=.' "$entry" || fail "$(basename "$entry") has no Name[zh_CN]"
+  icon=$(sed -n 's/^Icon=//p' "$entry")
+  [[ "$icon" =~ ^[a-z0-9][a-z0-9.-]*$ && "$icon" != *.png ]] ||
+    fail "$(basename "$entry") names no icon of the theme: Icon='$icon'"
+  for size in "${icon_sizes[@]}"; do
+    png=usr/share/icons/hicolor/${size}x${size}/apps/$icon.png
+    [ -f "$root/$png" ] || fail "$(basename "$entry") names the icon $icon, and the package holds no /$png"
+    drawn=$(png_size "$root/$png")
+    [ "$drawn" = "${size}x${size}" ] || fail "/$png is no ${size}x${size} PNG file (${drawn:-not PNG})"
+  done
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry" || fail "desktop-file-validate refused $(basename "$entry")"
   fi

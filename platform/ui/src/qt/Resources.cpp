@@ -2,6 +2,7 @@
 #include <platform/ui/Resources.h>
 
 #include <QIcon>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -10,14 +11,14 @@
 #include <mutex>
 
 namespace platform::ui {
-namespace {
 
-// A hardware key: a rounded blue body with a USB plug and a gold light.
-QPixmap DrawKeyIcon(int size)
+// A hardware key: a rounded blue body with a USB plug and a gold light, drawn on a
+// 32-unit square scaled to the size.
+QImage DrawKeyIcon(int size)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / 32.0, size / 32.0);
 
@@ -42,8 +43,11 @@ QPixmap DrawKeyIcon(int size)
     painter.drawEllipse(QPointF(24.5, 16), 2.6, 2.6);  // the light
     painter.setBrush(QColor(255, 255, 255, 90));
     painter.drawRoundedRect(QRectF(13, 10, 8, 2.5), 1.2, 1.2);
-    return pixmap;
+    painter.end();
+    return image;
 }
+
+namespace {
 
 std::mutex g_stringsMutex;
 std::map<unsigned, std::string>& Strings()
@@ -60,7 +64,7 @@ QIcon LoadIcon(int resourceId)
         return QIcon();
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64})
-        icon.addPixmap(DrawKeyIcon(size));
+        icon.addPixmap(QPixmap::fromImage(DrawKeyIcon(size)));
     return icon;
 }
 
