@@ -1,8 +1,8 @@
 # The Debian package of the toolset (cpack -G DEB in a build tree; scripts/package
 # builds one): the programs, lumo-devices and lumo-keysim with their manual pages,
-# a desktop entry for each window program, the platform's shared libraries in
-# lib/lumo-system, the key's udev rule, the lock folder's tmpfiles entry and the
-# package's own documents.
+# a desktop entry for each window program and their icon, the platform's shared
+# libraries in lib/lumo-system, the key's udev rule, the lock folder's tmpfiles entry
+# and the package's own documents.
 #
 # What the package holds and `cmake --install` does not: the udev rule in
 # /lib/udev/rules.d and the tmpfiles entry in /usr/lib/tmpfiles.d, where packages put
