@@ -2,8 +2,8 @@
 # text into both at their line "#@lock-folders.sh@"). Only root writes to /run, so
 # what stands at a path there changes by these steps alone; /run/lock is open to every
 # user (1777, sticky), so a path there may change between any two of them. No step
-# removes a path and then makes it again: a folder is made under a fresh name and
-# takes its place in one rename; what stood there is first renamed into a folder of
+# removes a path and then makes it again: postinst makes a folder under a fresh name
+# and puts it in place in one step; what stood there is renamed into a folder of
 # root's where no other user reaches it by its path, loses every other user's write
 # access, and is removed there. No link is followed.
 # DPKG_ROOT, when dpkg sets it, is the root of the system being changed.

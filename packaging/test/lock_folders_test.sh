@@ -71,8 +71,8 @@ for tool in sh chgrp chmod chown dirname find mkdir mktemp mv readlink rm rmdir 
 done
 
 # The same tools as a loaded machine runs them, for the cases of a racing user: rm
-# pauses between emptying a folder and removing it, mkdir before it makes one, so the
-# other user's loop acts in the windows a slow machine leaves it.
+# pauses between emptying a folder and removing it, mkdir, chown and chmod before they
+# act, so the other user's loop acts in the windows a slow machine leaves it.
 slow=$work/slow-bin
 mkdir "$slow"
 for tool in bash sleep; do
@@ -97,7 +97,7 @@ remove() {
       [ -e "$entry" ] || [ -L "$entry" ] || continue
       remove "$entry" || true
     done
-    sleep 0.1
+    sleep 0.05
     "$plain/rmdir" -- "$1" 2>/dev/null && return 0
     echo "rm: cannot remove '$1': Directory not empty" >&2
     return 1
@@ -110,12 +110,22 @@ for target in "${targets[@]}"; do
 done
 exit $status
 EOF
-cat >"$slow/mkdir" <<'EOF'
+for tool in chmod mkdir; do
+  printf '#!/bin/sh\nsleep 0.05\nexec "%s" "$@"\n' "$plain/$tool" >"$slow/$tool"
+done
+# Where a case asks for it (swap_request), the other user's process swaps a folder of
+# theirs for a link just before each chown of root's acts.
+swap_request=$work/other/swap-request
+swap_done=$work/other/swap-done
+cat >"$slow/chown" <<EOF
 #!/bin/sh
-sleep 0.1
-exec "${0%/*}/../plain-bin/mkdir" "$@"
+if [ -p "$swap_request" ]; then
+  $(command -v timeout) 5 sh -c 'echo >"\$1" && read -r _ <"\$2"' sh "$swap_request" "$swap_done" || true
+fi
+sleep 0.05
+exec "$plain/chown" "\$@"
 EOF
-chmod 0755 "$slow/rm" "$slow/mkdir"
+chmod 0755 "$slow"/*
 
 as_other() {
   setpriv --reuid="$other" --regid="$other" --clear-groups "$@"
@@ -135,14 +145,15 @@ start_loop() {
 # The other user's loops: filling the folder $1 from inside it (its working folder, so
 # a rename of the folder does not stop it: only losing the write access does); planting
 # a link $1 to $2, or a folder $1, again whenever it is gone; putting a link to $2 in
-# the place of a folder of theirs in $1; writing to the file $1 through a descriptor
-# opened before the script runs.
+# the place of a folder of theirs in $1 each time it is asked to through the FIFO $3
+# (and saying so through $4); writing to the file $1 through a descriptor opened
+# before the script runs.
 fill_from_inside='cd "$1" || exit 1; : >"$0"; i=0
   while :; do { true >"f$((i % 100))"; } 2>/dev/null; i=$((i + 1)); done'
 replant_link=': >"$0"; while :; do ln -s "$2" "$1" 2>/dev/null; done'
 replant_folder=': >"$0"; while :; do mkdir "$1" 2>/dev/null; done'
-swap_for_link='cd "$1" || exit 1; : >"$0"
-  while :; do mkdir sub; mv -T sub sub.old; ln -s "$2" sub; rm -f sub; rm -rf sub.old; done 2>/dev/null'
+swap_on_request='exec 2>/dev/null; cd "$1" || exit 1; mkdir sub; : >"$0"
+  while read -r _ <"$3"; do [ -L sub ] || { mv -T sub sub.old; ln -s "$2" sub; }; echo >"$4"; done'
 write_through='exec 3<>"$1"; : >"$0"; while :; do printf x >&3; sleep 0.05; done'
 
 # A temporary root as /run stands before an install: /run root's 0755, /run/lock 1777.
@@ -286,9 +297,9 @@ fi
 
 # Another user who races the scripts, or left what they must not keep: each case
 # plants on a new temporary root and starts the other user's loops (plant_<case>),
-# runs the script with the slow tools, checks what it made (check_made or check_removed) and what the case
-# adds (held_<case>, where there is one), then stops the loops. The script reaches its
-# layout and says nothing.
+# runs the script with the slow tools, checks what it made (check_made or
+# check_removed) and what the case adds (held_<case>, where there is one), then stops
+# the loops. The script reaches its layout and says nothing.
 #   case                       script
 cases=(
   "old_folder_filled         postinst"
@@ -412,13 +423,15 @@ plant_shared_folder_filled() {
   start_loop "$fill_from_inside" "$machine/run/lock/lumo/mine"
 }
 # The other user, inside a folder of theirs in the older /run/lumo, puts a link to
-# root's folder where a folder of theirs was, again and again: the link is removed,
-# never followed.
+# root's folder where a folder of theirs was just before each chown of root's: the link
+# is removed, never followed.
 plant_folder_swapped_for_link() {
   old_key_folder
   other_folder "$machine/run/lumo/mine" 0755
   mkdir -m 0755 "$machine/etc/folder"
-  start_loop "$swap_for_link" "$machine/run/lumo/mine" "$machine/etc/folder"
+  mkfifo "$swap_request" "$swap_done"
+  chown "$other:$other" "$swap_request" "$swap_done"
+  start_loop "$swap_on_request" "$machine/run/lumo/mine" "$machine/etc/folder" "$swap_request" "$swap_done"
 }
 held_folder_swapped_for_link() {
   [ "$(stat -c '%a %U' "$machine/etc/folder")" = "755 root" ] || fail "$how: a link to root's folder was followed"
@@ -445,6 +458,7 @@ for row in "${cases[@]}"; do
     "held_$name"
   fi
   stop_loops
+  rm -f "$swap_request" "$swap_done"
 done
 
 # A path the other user keeps whatever the scripts do: a folder of theirs mounted
@@ -465,27 +479,28 @@ else
     DPKG_ROOT=$machine "$unshare" -m sh -c '"$1" --bind "$2" "$3" && PATH=$4 exec "$5" "$6"' sh \
       "$mount" "$held" "$1" "$plain" "$control/$2" "$3" 2>"$work/stderr" || status=$?
   }
+  # held_case HOW PATH SCRIPT ACTION STATUS SAID: the script ends with the status (0 or
+  # "failed") and its standard error holds SAID, after the path.
+  held_case() {
+    how=$1
+    held_run "$2" "$3" "$4"
+    case $5 in
+      0) [ $status -eq 0 ] || fail "$how: $3 failed ($status): $(said)" ;;
+      *) [ $status -ne 0 ] || fail "$how: $3 did not fail: $(said)" ;;
+    esac
+    grep -qF "$2$6" "$work/stderr" || fail "$how: $3 did not say '$2$6': $(said)"
+  }
   new_machine key-folder-held
-  how="postinst with /run/lumo kept by the other user"
-  held_run "$machine/run/lumo" postinst configure
-  [ $status -ne 0 ] || fail "$how: postinst did not fail: $(said)"
-  grep -q "$machine/run/lumo is a directory of user nobody" "$work/stderr" ||
-    fail "$how: postinst did not name /run/lumo and what stands there: $(said)"
+  held_case "postinst with /run/lumo kept by the other user" "$machine/run/lumo" postinst configure \
+    failed " is a directory of user nobody"
   only_entries "$machine/run" lock lumo
-
   new_machine shared-folder-held
-  how="postinst with /run/lock/lumo kept by the other user"
-  held_run "$machine/run/lock/lumo" postinst configure
-  [ $status -eq 0 ] || fail "$how: postinst failed ($status): $(said)"
-  grep -q "$machine/run/lock/lumo: not made, a directory of user nobody" "$work/stderr" ||
-    fail "$how: postinst did not name /run/lock/lumo and what stands there: $(said)"
+  held_case "postinst with /run/lock/lumo kept by the other user" "$machine/run/lock/lumo" postinst configure \
+    0 ": not made, a directory of user nobody"
   only_entries "$machine/run/lock" lumo
   only_entries "$machine/run/lumo" lumo-sem-ex_sim.lock
-  how="postrm with /run/lock/lumo kept by the other user"
-  held_run "$machine/run/lock/lumo" postrm remove
-  [ $status -eq 0 ] || fail "$how: postrm failed ($status): $(said)"
-  grep -q "$machine/run/lock/lumo: .*a directory of user nobody.* stays" "$work/stderr" ||
-    fail "$how: postrm did not name /run/lock/lumo and what stays there: $(said)"
+  held_case "postrm with /run/lock/lumo kept by the other user" "$machine/run/lock/lumo" postrm remove \
+    0 ": could not be moved aside to be removed: a directory of user nobody, mode 777 stays"
   only_entries "$machine/run" lock
 fi
 echo "lock_folders_test: the entry, postinst over leftovers and racing users, postrm hold"
