@@ -147,13 +147,14 @@ start_loop() {
 # a link $1 to $2, or a folder $1, again whenever it is gone; putting a link to $2 in
 # the place of a folder of theirs in $1 each time it is asked to through the FIFO $3
 # (and saying so through $4); writing to the file $1 through a descriptor opened
-# before the script runs.
+# before the script runs, all the time or at each SIGUSR1.
 fill_from_inside='cd "$1" || exit 1; : >"$0"; i=0
   while :; do { true >"f$((i % 100))"; } 2>/dev/null; i=$((i + 1)); done'
 replant_link=': >"$0"; while :; do ln -s "$2" "$1" 2>/dev/null; done'
 replant_folder=': >"$0"; while :; do mkdir "$1" 2>/dev/null; done'
 swap_on_request='exec 2>/dev/null; cd "$1" || exit 1; mkdir sub; : >"$0"
   while read -r _ <"$3"; do [ -L sub ] || { mv -T sub sub.old; ln -s "$2" sub; }; echo >"$4"; done'
+write_on_signal='exec 3<>"$1"; trap "printf x >&3" USR1; : >"$0"; while :; do sleep 0.05; done'
 write_through='exec 3<>"$1"; : >"$0"; while :; do printf x >&3; sleep 0.05; done'
 
 # A temporary root as /run stands before an install: /run root's 0755, /run/lock 1777.
@@ -308,6 +309,7 @@ cases=(
   "old_lock_written          postinst"
   "fit_folder_lock_written   postinst"
   "lock_with_content         postinst"
+  "lock_open_for_writes      postinst"
   "other_users_key_folder    postinst"
   "other_users_shared_folder postinst"
   "hard_linked_lock          postinst"
@@ -366,6 +368,21 @@ plant_fit_folder_lock_written() {
 }
 held_fit_folder_lock_written() {
   held_old_lock_written
+}
+# An empty lock still open to every user's writes in a fit /run/lumo, and the other
+# user's descriptor on it that writes only once the upgrade is done: replaced all the
+# same, the new lock stays empty.
+plant_lock_open_for_writes() {
+  fit_key_folder
+  chmod 0666 "$machine/run/lumo/lumo-sem-ex_sim.lock"
+  start_loop "$write_on_signal" "$machine/run/lumo/lumo-sem-ex_sim.lock"
+  writer=${loops[-1]}
+}
+held_lock_open_for_writes() {
+  kill -USR1 "$writer"
+  sleep 0.3
+  held_old_lock_written
+  [ "$(stat -c %s "$machine/run/lumo/lumo-sem-ex_sim.lock")" = 0 ] || fail "$how: the older descriptor wrote into the key's lock"
 }
 # Root's 0644 lock with content (written by root, or before a chmod): replaced.
 plant_lock_with_content() {
