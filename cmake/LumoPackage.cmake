@@ -165,12 +165,23 @@ endforeach()
 
 add_custom_target(lumo_package_files ALL DEPENDS ${package_outputs})
 
-# The maintainer scripts, with the modes dpkg wants.
+# The maintainer scripts, made at build time (an edit reaches the next build, and the
+# package and lock_folders_test take that): each with the steps on the lock folders
+# they share, packaging/deb/lock-folders.sh, at its line "#@lock-folders.sh@", and the
+# mode dpkg wants.
+set(assemble_script [=[sed -e "/^#@lock-folders.sh@\$/r $1" -e "/^#@lock-folders.sh@\$/d" "$2" >"$3.new" && chmod 0755 "$3.new" && mv -f "$3.new" "$3"]=])
+set(package_scripts "")
 foreach(script postinst postrm)
-  file(COPY packaging/deb/${script} DESTINATION ${package_files}/control
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${package_files}/control/${script})
+  set(made ${package_files}/control/${script})
+  add_custom_command(OUTPUT ${made}
+    COMMAND sh -c "${assemble_script}"
+            sh ${PROJECT_SOURCE_DIR}/packaging/deb/lock-folders.sh ${PROJECT_SOURCE_DIR}/packaging/deb/${script} ${made}
+    DEPENDS packaging/deb/lock-folders.sh packaging/deb/${script}
+    VERBATIM)
+  list(APPEND package_scripts ${made})
+  list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${made})
 endforeach()
+add_custom_target(lumo_package_scripts ALL DEPENDS ${package_scripts})
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_GENERATOR DEB)

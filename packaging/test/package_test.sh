@@ -135,7 +135,10 @@ DPKG_ROOT=$machine PATH=$stubs:$PATH "$control/postinst" configure || fail "post
 grep -qx "systemd-tmpfiles --create --root=$machine lumo-key.conf" "$work/calls.txt" ||
   fail "postinst did not create the lock folders"
 ! grep -q '^udevadm' "$work/calls.txt" || fail "postinst ran udevadm for the root $machine: $(cat "$work/calls.txt")"
-"$(dirname "$0")/lock_folders_test.sh" "$root" "$control"
+# lock_folders_test runs the scripts of the build tree: they are these.
+for script in postinst postrm; do
+  cmp -s "$control/$script" "$build/package-files/control/$script" || fail "the package's $script is not the build's"
+done
 
 bin=$root/usr/bin
 "$bin/lumo-keysim" --help >"$work/keysim-help.txt" || fail "the unpacked lumo-keysim --help failed"
