@@ -409,8 +409,9 @@ TEST(HostileKey, AnAnswerTakenAwayFailsEveryFamily)
             Lumo lumo;
             const auto start = std::chrono::steady_clock::now();
             const ResultCode code = c.call(lumo, sim);
-            if (TakesWhatItNeeds(c.exchange, fault))
+            if (TakesWhatItNeeds(c.exchange, fault)) {
                 EXPECT_NE(code, result::Success);
+            }
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
             ExpectTheKeyLeftFree(sim);
         }
