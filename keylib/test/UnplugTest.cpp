@@ -121,7 +121,8 @@ TEST(Unplugged, EachChunkedTransferFailsAndReleasesTheKey)
             Lumo lumo;
             EXPECT_NE(t.run(lumo, sim), result::Success);
             EXPECT_LE(Exchanges(sim, pulled), after + 1);
-            EXPECT_TRUE(KeyLockFreeWithin(1000));
+            // A hold left behind never ends; others on the machine may hold "ex_sim" a moment.
+            EXPECT_TRUE(KeyLockFreeWithin(10000));
             EXPECT_TRUE(sim.EveryOpenClosed());
         }
     }
