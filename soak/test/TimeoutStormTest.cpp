@@ -3,11 +3,11 @@
 // ends is ridden out, a key that never stops timing out ends the call within its
 // bound with a failure, "ex_sim" free at once afterwards and every open closed.
 #include <binupdate/BinUpdate.h>
-#include <keyclient/KeyHold.h>
 #include <keyclient/Lumo.h>
 #include <keylib/Lumo.h>
 #include <keysim/model/ClientCommands.h>
 #include <keysim/model/Hex.h>
+#include <keysim/testing/KeyLockFree.h>
 #include <keysim/testing/SimulatedKeys.h>
 
 #include <gtest/gtest.h>
@@ -139,12 +139,7 @@ TEST_P(TimeoutStorm, EndsInTimeWithItsResultAndFreesTheKey)
         EXPECT_GE(sim.Trace("fault", 0).size(), 10u);
     else
         EXPECT_EQ(sim.Trace("fault", 0).size(), static_cast<size_t>(c.faults));
-    const auto asked = Clock::now();
-    {
-        const keyclient::KeyHold next;
-        EXPECT_TRUE(next.Held());
-    }
-    EXPECT_LT(Clock::now() - asked, seconds(1)) << "\"ex_sim\" was not free at once";
+    EXPECT_TRUE(keysim::testing::KeyLockFreeWithin()) << "\"ex_sim\" was left held";
     EXPECT_TRUE(sim.EveryOpenClosed());
 }
 

@@ -60,6 +60,20 @@ std::vector<uint8_t> Request(std::vector<uint8_t> bytes, size_t length = 256)
     return bytes;
 }
 
+// Sends count get_feature requests of the longest report without reading a reply; false
+// (a failure said) when one cannot be sent.
+bool SendLongestGets(WireClient& client, int count)
+{
+    std::vector<uint8_t> buffer(65535, 0);
+    buffer[0] = 1;
+    for (int i = 0; i < count; ++i)
+        if (!client.SendFrame(static_cast<uint8_t>(wire::Op::GetFeature), buffer)) {
+            ADD_FAILURE() << "request " << i << " could not be sent";
+            return false;
+        }
+    return true;
+}
+
 class ServerTest : public ::testing::Test {
 protected:
     ServerConfig Config(int keys = 1)
@@ -653,11 +667,8 @@ TEST_F(ServerTest, RepliesWaitForTheirPeerAndStillGoAfterItStopsSending)
     // Blocked on the replies nobody takes when the test ends early: its sending side is shut.
     JoinedThread sender(
         [&busy] {
-            std::vector<uint8_t> buffer(65535, 0);
-            buffer[0] = 1;
-            for (int i = 0; i < kRequests; ++i)
-                ASSERT_TRUE(busy->SendFrame(static_cast<uint8_t>(wire::Op::GetFeature), buffer));
-            busy->StopSending();
+            if (SendLongestGets(*busy, kRequests))
+                busy->StopSending();
         },
         [&busy] { busy->StopSending(); });
 
@@ -755,14 +766,8 @@ TEST_F(ServerTest, AFrameStalledPastTheDeadlineIsDroppedOneStillComingIsNot)
     auto slowReader = OpenKey(0, 2);
     constexpr int kRequests = 40;  // 2.6 MB of answers: far more than a socket holds
     // Blocked on the replies nobody takes when the test ends early: its sending side is shut.
-    JoinedThread sender(
-        [&slowReader] {
-            std::vector<uint8_t> buffer(65535, 0);
-            buffer[0] = 1;
-            for (int i = 0; i < kRequests; ++i)
-                ASSERT_TRUE(slowReader->SendFrame(static_cast<uint8_t>(wire::Op::GetFeature), buffer));
-        },
-        [&slowReader] { slowReader->StopSending(); });
+    JoinedThread sender([&slowReader] { SendLongestGets(*slowReader, kRequests); },
+                        [&slowReader] { slowReader->StopSending(); });
 
     auto trickling = OpenKey(0, 3);
     const auto trickleStarted = Clock::now();
