@@ -1,7 +1,6 @@
 // A key that answers garbage, short or not at all: one call of each command family
 // gives a failure code, never a success, a crash or a hang, and leaves no open and
 // no semaphore behind. The same for hostile hidraw nodes found by the key search.
-#include "KeyLockFree.h"
 #include "support/HostileHidraw.h"
 
 #include <TempFolder.h>
@@ -10,6 +9,7 @@
 #include <keysim/model/Hex.h>
 #include <keysim/model/RegisterEpromCommands.h>
 #include <keysim/testing/HostileScenarios.h>
+#include <keysim/testing/KeyLockFree.h>
 #include <keysim/testing/SimulatedKeys.h>
 
 #include <keylib/KeyAccess.h>
@@ -387,7 +387,7 @@ TEST(HostileKey, EveryMethodThatReachesAKeyHasItsRow)
 void ExpectTheKeyLeftFree(const SimulatedKeys& sim)
 {
     EXPECT_TRUE(sim.EveryOpenClosed());
-    EXPECT_TRUE(KeyLockFreeWithin(10000));
+    EXPECT_TRUE(keysim::testing::KeyLockFreeWithin());
 }
 
 TEST(HostileKey, EveryFamilyWorksOnAWellBehavedKey)

@@ -1,8 +1,7 @@
 // The key pulled out in the middle of each chunked transfer: the call fails,
 // "ex_sim" is free again at once and every open on the wire has its close.
-#include "KeyLockFree.h"
-
 #include <keysim/model/RegisterEpromCommands.h>
+#include <keysim/testing/KeyLockFree.h>
 #include <keysim/testing/SimulatedKeys.h>
 
 #include <keylib/Lumo.h>
@@ -121,7 +120,7 @@ TEST(Unplugged, EachChunkedTransferFailsAndReleasesTheKey)
             Lumo lumo;
             EXPECT_NE(t.run(lumo, sim), result::Success);
             EXPECT_LE(Exchanges(sim, pulled), after + 1);
-            EXPECT_TRUE(KeyLockFreeWithin(1000));
+            EXPECT_TRUE(keysim::testing::KeyLockFreeWithin());
             EXPECT_TRUE(sim.EveryOpenClosed());
         }
     }

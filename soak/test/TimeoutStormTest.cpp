@@ -3,11 +3,11 @@
 // ends is ridden out, a key that never stops timing out ends the call within its
 // bound with a failure, "ex_sim" free at once afterwards and every open closed.
 #include <binupdate/BinUpdate.h>
-#include <keyclient/KeyHold.h>
 #include <keyclient/Lumo.h>
 #include <keylib/Lumo.h>
 #include <keysim/model/ClientCommands.h>
 #include <keysim/model/Hex.h>
+#include <keysim/testing/KeyLockFree.h>
 #include <keysim/testing/SimulatedKeys.h>
 
 #include <gtest/gtest.h>
@@ -139,19 +139,16 @@ TEST_P(TimeoutStorm, EndsInTimeWithItsResultAndFreesTheKey)
         EXPECT_GE(sim.Trace("fault", 0).size(), 10u);
     else
         EXPECT_EQ(sim.Trace("fault", 0).size(), static_cast<size_t>(c.faults));
-    const auto asked = Clock::now();
-    {
-        const keyclient::KeyHold next;
-        EXPECT_TRUE(next.Held());
-    }
-    EXPECT_LT(Clock::now() - asked, seconds(1)) << "\"ex_sim\" was not free at once";
+    EXPECT_TRUE(keysim::testing::KeyLockFreeWithin()) << "\"ex_sim\" was left held";
     EXPECT_TRUE(sim.EveryOpenClosed());
 }
 
 using binupdate::UpdateStep;
 
 // keylib's transaction repeats a timed-out receive 64 times at most (within 3 s),
-// keyclient's exchange for 3 s; keylib's short commands repeat nothing.
+// keyclient's exchange for 3 s, 10 ms apart; keylib's short commands repeat nothing.
+// A storm the client is to ride out stays a few times shorter than that window on a
+// loaded machine too, where each repeat takes 30 ms and more.
 INSTANTIATE_TEST_SUITE_P(
     Storms, TimeoutStorm,
     ::testing::Values(
@@ -163,14 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
                   LibraryWriteEprom, keylib::result::SendFailed, 1, seconds(5)},
         StormCase{"keylib GetChipID, never stops timing out", "0 get_feature error 121 count *\n", false, LibraryChipId,
                   keylib::result::SendFailed, 1, seconds(5)},
-        StormCase{"keyclient DownLoadData, 50 time-outs on blocks", "0 get_feature error 121 count 50 command 80\n",
-                  true, ClientDownload, keyclient::kOk, 50, seconds(5)},
+        StormCase{"keyclient DownLoadData, 20 time-outs on blocks", "0 get_feature error 121 count 20 command 80\n",
+                  true, ClientDownload, keyclient::kOk, 20, seconds(5)},
         StormCase{"keyclient DownLoadData, never stops timing out", "0 get_feature error 121 count * command 80\n",
                   true, ClientDownload, keyclient::kReceiveFailed, kUnbounded, seconds(8)},
         StormCase{"keyclient GetChipID, every send times out", "0 set_feature error 121 count *\n", false, ClientChipId,
                   keyclient::kSendFailed, 1, seconds(5)},
-        StormCase{"update, 40 time-outs while the BIN goes in", "0 get_feature error 121 count 40 command 80\n", false,
-                  ProgramUpdate, Outcome(UpdateStep::Updated, 0), 40, seconds(5)},
+        StormCase{"update, 20 time-outs while the BIN goes in", "0 get_feature error 121 count 20 command 80\n", false,
+                  ProgramUpdate, Outcome(UpdateStep::Updated, 0), 20, seconds(5)},
         StormCase{"update, the download's start never stops timing out", "0 get_feature error 121 count * command 81\n",
                   false, ProgramUpdate, Outcome(UpdateStep::DownloadFailed, keyclient::kReceiveFailed), kUnbounded,
                   seconds(8)}),

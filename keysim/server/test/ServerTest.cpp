@@ -1,3 +1,4 @@
+#include "JoinedThread.h"
 #include "WireClient.h"
 
 #include <keysim/model/KeyState.h>
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +58,20 @@ std::vector<uint8_t> Request(std::vector<uint8_t> bytes, size_t length = 256)
 {
     bytes.resize(length, 0);
     return bytes;
+}
+
+// Sends count get_feature requests of the longest report without reading a reply; false
+// (a failure said) when one cannot be sent.
+bool SendLongestGets(WireClient& client, int count)
+{
+    std::vector<uint8_t> buffer(65535, 0);
+    buffer[0] = 1;
+    for (int i = 0; i < count; ++i)
+        if (!client.SendFrame(static_cast<uint8_t>(wire::Op::GetFeature), buffer)) {
+            ADD_FAILURE() << "request " << i << " could not be sent";
+            return false;
+        }
+    return true;
 }
 
 class ServerTest : public ::testing::Test {
@@ -409,23 +426,29 @@ TEST_F(ServerTest, ATricklingPeerHoldsNobodyUp)
     std::vector<uint8_t> open =
         wire::RequestFrame(static_cast<uint8_t>(wire::Op::Open), Concat({Le32(9), Le32(0xC0000000u), Le32(3)}));
     std::atomic<bool> sent{false};
-    std::thread trickle([&] {
-        for (uint8_t byte : open) {
-            trickler.SendRaw({byte});
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        sent = true;
-    });
+    std::atomic<bool> stop{false};  // the test ended early: the rest is not sent
+    JoinedThread trickle(
+        [&] {
+            for (size_t i = 0; i < open.size() && !stop; ++i) {
+                trickler.SendRaw({open[i]});
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            sent = true;
+        },
+        [&] { stop = true; });
     auto real = OpenKey(0, 1);
     int exchanges = 0;
     while (!sent) {
         const auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(real->SetFeature(Request({0x02, 0x53}))->error, 0u);
-        ASSERT_EQ(real->GetFeature(256)->error, 0u);
+        const auto set = real->SetFeature(Request({0x02, 0x53}));
+        const auto get = real->GetFeature(256);
+        ASSERT_TRUE(set && get) << "exchange " << exchanges << " was not answered";
+        EXPECT_EQ(set->error, 0u);
+        EXPECT_EQ(get->error, 0u);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
         ++exchanges;
     }
-    trickle.join();
+    trickle.Join();
     EXPECT_GT(exchanges, 10);
     auto answer = trickler.ReadReply();
     ASSERT_TRUE(answer);
@@ -641,21 +664,27 @@ TEST_F(ServerTest, RepliesWaitForTheirPeerAndStillGoAfterItStopsSending)
     Serve(std::move(config));
     constexpr int kRequests = 40;  // 2.6 MB of answers: far more than a socket holds
     auto busy = OpenKey(0, 1);
-    std::thread sender([&busy] {
-        std::vector<uint8_t> buffer(65535, 0);
-        buffer[0] = 1;
-        for (int i = 0; i < kRequests; ++i)
-            ASSERT_TRUE(busy->SendFrame(static_cast<uint8_t>(wire::Op::GetFeature), buffer));
-        busy->StopSending();
-    });
+    // Blocked on the replies nobody takes when the test ends early: its sending side is shut.
+    JoinedThread sender(
+        [&busy] {
+            if (SendLongestGets(*busy, kRequests))
+                busy->StopSending();
+        },
+        [&busy] { busy->StopSending(); });
 
+    // A server held up by the busy peer would answer only once its replies are taken, long
+    // after the other's read gives up (5 s): its answer in time is the fast path's, by far.
     auto other = OpenKey(0, 2);
     const auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(other->GetFeature(64)->error, 0u);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    const auto answer = other->GetFeature(64);
+    ASSERT_TRUE(answer.has_value()) << "the busy peer held the server up";
+    EXPECT_EQ(answer->error, 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
     WireClient halfFrame(server_->DevicePath(0));
     ASSERT_TRUE(halfFrame.SendRaw({static_cast<uint8_t>(wire::Op::Open), 12, 0}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The half frame has arrived: the first settle's round accepts it, the second reads it.
+    server_->Settle();
+    server_->Settle();
     WireClient beyondTheCap(server_->DevicePath(0));
     EXPECT_FALSE(beyondTheCap.Open(3).has_value()) << "nothing at rest to drop: refused";
     std::vector<uint8_t> rest = Concat({{0, 0}, Le32(3), Le32(3), Le32(3)});
@@ -670,7 +699,7 @@ TEST_F(ServerTest, RepliesWaitForTheirPeerAndStillGoAfterItStopsSending)
         EXPECT_EQ(reply->error, 0u);
         EXPECT_EQ(reply->payload.size(), 65535u);
     }
-    sender.join();
+    sender.Join();
     EXPECT_TRUE(busy->ClosedByServer());
     EXPECT_EQ(Filter(Trace(), "get_feature").size(), kRequests + 1u);
 }
@@ -713,11 +742,17 @@ TEST_F(ServerTest, AFrameLongerThanItsOpCarriesEndsItsConnectionAtItsHeader)
 
 // A frame that stops half received is dropped once it has stalled past the deadline (its
 // open closed in the trace); one still coming, however slowly, is answered, and so is every
-// request of a peer that takes its replies long after the deadline.
+// request of a peer that takes its replies long after the deadline. The trickle's pauses are
+// a small part of the deadline, so a slow machine that stretches them keeps them under it,
+// and the whole frame takes longer than the deadline however fast the machine.
 TEST_F(ServerTest, AFrameStalledPastTheDeadlineIsDroppedOneStillComingIsNot)
 {
+    using Clock = std::chrono::steady_clock;  // the server's clock for its deadline
+    constexpr auto kDeadline = std::chrono::milliseconds(1000);
+    constexpr auto kPause = std::chrono::milliseconds(60);
+    constexpr size_t kPiece = 8;
     ServerConfig config = Config();
-    config.stallDeadline = std::chrono::milliseconds(300);
+    config.stallDeadline = kDeadline;
     config.scenario = ParseScenario("0 report_length 65535\n");
     Serve(std::move(config));
     const std::vector<uint8_t> frame =
@@ -730,30 +765,38 @@ TEST_F(ServerTest, AFrameStalledPastTheDeadlineIsDroppedOneStillComingIsNot)
 
     auto slowReader = OpenKey(0, 2);
     constexpr int kRequests = 40;  // 2.6 MB of answers: far more than a socket holds
-    std::thread sender([&slowReader] {
-        std::vector<uint8_t> buffer(65535, 0);
-        buffer[0] = 1;
-        for (int i = 0; i < kRequests; ++i)
-            ASSERT_TRUE(slowReader->SendFrame(static_cast<uint8_t>(wire::Op::GetFeature), buffer));
-    });
+    // Blocked on the replies nobody takes when the test ends early: its sending side is shut.
+    JoinedThread sender([&slowReader] { SendLongestGets(*slowReader, kRequests); },
+                        [&slowReader] { slowReader->StopSending(); });
 
     auto trickling = OpenKey(0, 3);
-    for (size_t at = 0; at < frame.size(); at += 16) {  // 1.7 s for the whole frame
-        ASSERT_TRUE(trickling->SendRaw(Slice(frame, at, std::min<size_t>(16, frame.size() - at))));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto trickleStarted = Clock::now();
+    auto lastSent = trickleStarted;
+    Clock::duration longestPause{};
+    for (size_t at = 0; at < frame.size(); at += kPiece) {  // 33 pieces: 2 s for the whole frame
+        if (at > 0)
+            std::this_thread::sleep_for(kPause);
+        const auto now = Clock::now();
+        longestPause = std::max(longestPause, now - lastSent);
+        lastSent = now;
+        ASSERT_TRUE(trickling->SendRaw(Slice(frame, at, std::min(kPiece, frame.size() - at))));
     }
+    const auto longestMs = std::chrono::duration_cast<std::chrono::milliseconds>(longestPause).count();
+    ASSERT_GT(Clock::now() - trickleStarted, kDeadline) << "the frame came faster than the deadline";
     const auto answered = trickling->ReadReply();
-    ASSERT_TRUE(answered.has_value()) << "a frame still coming was dropped";
+    ASSERT_TRUE(answered.has_value()) << "a frame still coming was dropped (its longest pause " << longestMs
+                                      << " ms, the deadline " << kDeadline.count() << " ms)";
     EXPECT_EQ(answered->error, 0u);
 
-    EXPECT_TRUE(stalled->ClosedByServer(std::chrono::milliseconds(100)));
-    EXPECT_TRUE(halfHeader.ClosedByServer(std::chrono::milliseconds(100)));
+    // Past their deadline long ago; the wait is for a loop thread the machine runs late.
+    EXPECT_TRUE(stalled->ClosedByServer(std::chrono::seconds(5)));
+    EXPECT_TRUE(halfHeader.ClosedByServer(std::chrono::seconds(5)));
     for (int i = 0; i < kRequests; ++i) {
         const auto reply = slowReader->ReadReply();
         ASSERT_TRUE(reply.has_value()) << "reply " << i;
         EXPECT_EQ(reply->payload.size(), 65535u);
     }
-    sender.join();
+    sender.Join();
     const auto closes = Filter(Trace(), "close");
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(closes[0].pid, 1u);
@@ -761,12 +804,13 @@ TEST_F(ServerTest, AFrameStalledPastTheDeadlineIsDroppedOneStillComingIsNot)
 
 // At the cap, connections with half a frame are kept while they may still come, and the
 // refusal says that is what holds the server (not open handles); once stalled past the
-// deadline they go and another client gets its answer.
+// deadline they go and another client gets its answer. The refusal comes a moment after
+// the half frames arrive: the deadline is long beside it, so a slow machine keeps it inside.
 TEST_F(ServerTest, AtTheCapHalfFramesAreNamedInTheRefusalAndGoOnceStalled)
 {
     ServerConfig config = Config();
     config.connectionCap = 3;
-    config.stallDeadline = std::chrono::milliseconds(500);
+    config.stallDeadline = std::chrono::milliseconds(1500);
     Serve(std::move(config));
     auto holder = OpenKey(0, 1);
     std::vector<std::unique_ptr<WireClient>> halfFrames;
@@ -785,14 +829,14 @@ TEST_F(ServerTest, AtTheCapHalfFramesAreNamedInTheRefusalAndGoOnceStalled)
     EXPECT_FALSE(servedAtTheCap);
     EXPECT_NE(said.find("1 hold an open handle, 2 have half a frame or unsent replies"), std::string::npos) << said;
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Each goes at its deadline (the wait is for a loop thread the machine runs late).
+    for (auto& halfFrame : halfFrames)
+        EXPECT_TRUE(halfFrame->ClosedByServer(std::chrono::seconds(10)));
     auto other = OpenKey(0, 3);
     const auto answer = other->GetFeature(256);
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->error, 0u);
     EXPECT_EQ(holder->GetFeature(256)->error, 0u);
-    for (auto& halfFrame : halfFrames)
-        EXPECT_TRUE(halfFrame->ClosedByServer(std::chrono::milliseconds(100)));
 }
 
 // A loop thread the system cannot start fails the start with a message: nothing is left

@@ -1,15 +1,14 @@
 // The key pulled out at each exchange of the update: the update reports a
 // failure, "ex_sim" is free again at once and every open has its close.
 #include <binupdate/BinUpdate.h>
-#include <keyclient/KeyHold.h>
 #include <keysim/model/ClientCommands.h>
 #include <keysim/model/Hex.h>
+#include <keysim/testing/KeyLockFree.h>
 #include <keysim/testing/SimulatedKeys.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,7 +18,6 @@ namespace {
 
 using keysim::testing::SimulatedKeys;
 using keysim::testing::TempFolder;
-using Clock = std::chrono::steady_clock;
 
 size_t Exchanges(const SimulatedKeys& sim)
 {
@@ -73,12 +71,7 @@ TEST_F(UnpluggedUpdate, EveryExchangeFailsTheUpdateAndFreesTheKey)
             EXPECT_NE(outcome.step, UpdateStep::Updated);
             EXPECT_EQ(MessageOf(outcome).flags, static_cast<UINT>(MB_ICONERROR));
         }
-        const auto asked = Clock::now();
-        {
-            const keyclient::KeyHold next;
-            EXPECT_TRUE(next.Held());
-        }
-        EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+        EXPECT_TRUE(keysim::testing::KeyLockFreeWithin()) << "\"ex_sim\" was left held";
         EXPECT_TRUE(sim.EveryOpenClosed());
     }
 }
