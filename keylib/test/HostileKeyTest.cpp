@@ -11,6 +11,7 @@
 #include <keysim/testing/HostileScenarios.h>
 #include <keysim/testing/KeyLockFree.h>
 #include <keysim/testing/SimulatedKeys.h>
+#include <keysim/testing/Sm2Example.h>
 
 #include <keylib/KeyAccess.h>
 #include <keylib/Lumo.h>
@@ -42,15 +43,10 @@ using keysim::testing::SimulatedKeys;
 const std::string kFresh = "FFFFFFFF";  // both halves of a fresh key's passwords
 const std::string kKey32 = "00112233445566778899AABBCCDDEEFF";
 
-// The example pair of GB/T 32918.5 and its ciphertext of "encryption standard".
-const std::string kSm2Private = "3945208F7B2144B13F36E38AC6D39F95889393692860B51A42FB81EF4DF7C5B8";
-const std::string kSm2X = "09F9DF311E5421A150DD7D161E4BC5C672179FAD1833FC076BB08FF356F35020";
-const std::string kSm2Y = "CCEA490CE26775A52DC6EA718CC1AA600AED05FBF35E084A6632F6072DA9AD13";
-const std::string kSm2Cipher = "04"
-                               "04EBFC718E8D1798620432268E77FEB6415E2EDE0E073C0F4F640ECD2E149A73"
-                               "E858F9D81E5430A57B36DAAB8F950A3C64E6EE6A63094D99283AFF767E124DF0"
-                               "59983C18F809E262923C53AEC295D30383B54E39D609D160AFCB1908D0BD8766"
-                               "21886CA989CA9C7D58087307CA93092D651EFA";
+using keysim::testing::kSm2ExampleCipher;
+using keysim::testing::kSm2ExamplePrivate;
+using keysim::testing::kSm2ExampleX;
+using keysim::testing::kSm2ExampleY;
 
 // A key on which every call below succeeds while the key behaves: open, holding the
 // example SM2 pair and an API parameter block.
@@ -58,8 +54,9 @@ void ReadyKey(keysim::ServerConfig& config)
 {
     keysim::KeyState& key = config.keys[0];
     key.open = true;
-    for (const auto& [field, hex] : {std::pair{&key.sm2.privateKey, &kSm2Private}, std::pair{&key.sm2.publicX, &kSm2X},
-                                     std::pair{&key.sm2.publicY, &kSm2Y}}) {
+    for (const auto& [field, hex] :
+         {std::pair{&key.sm2.privateKey, &kSm2ExamplePrivate}, std::pair{&key.sm2.publicX, &kSm2ExampleX},
+          std::pair{&key.sm2.publicY, &kSm2ExampleY}}) {
         const std::vector<uint8_t> bytes = *keysim::ParseHex(*hex);
         std::copy(bytes.begin(), bytes.end(), field->begin());
     }
@@ -260,7 +257,8 @@ std::vector<FamilyCall> FamilyCalls()
              std::string y;
              return l.QZ_GenKeyPair(pri, x, y, "");
          }},
-        {"SM2", "Set_SM2_KeyPair", [](Lumo& l, S) { return l.Set_SM2_KeyPair(kSm2Private, kSm2X, kSm2Y, "user", ""); }},
+        {"SM2", "Set_SM2_KeyPair",
+         [](Lumo& l, S) { return l.Set_SM2_KeyPair(kSm2ExamplePrivate, kSm2ExampleX, kSm2ExampleY, "user", ""); }},
         {"SM2", "Get_SM2_PubKey",
          [](Lumo& l, S) {
              std::string x;
@@ -276,7 +274,7 @@ std::vector<FamilyCall> FamilyCalls()
          }},
         {"SM2", "SM2_DecBuf",
          [](Lumo& l, S) {
-             std::vector<uint8_t> in = *keysim::ParseHex(kSm2Cipher);
+             std::vector<uint8_t> in = *keysim::ParseHex(kSm2ExampleCipher);
              std::vector<uint8_t> out(in.size());
              return l.SM2_DecBuf(in, out, static_cast<int16_t>(in.size()), "123456", "");
          }},
@@ -288,7 +286,7 @@ std::vector<FamilyCall> FamilyCalls()
         {"SM2", "SM2_DecString",
          [](Lumo& l, S) {
              std::string out;
-             return l.SM2_DecString(kSm2Cipher, out, "123456", "");
+             return l.SM2_DecString(kSm2ExampleCipher, out, "123456", "");
          }},
         {"SM2", "QzSetPin", [](Lumo& l, S) { return l.QzSetPin("123456", "654321", ""); }},
         {"download", "DownLoadBinFile", [](Lumo& l, S) { return l.DownLoadBinFile(false, BinFile(), ""); }},

@@ -3,6 +3,7 @@
 // ciphertext, the PIN, the status tests in their order, the outputs after a
 // failure, and the arguments refused before the key is reached.
 #include <keysim/testing/SimulatedKeys.h>
+#include <keysim/testing/Sm2Example.h>
 
 #include <keylib/Lumo.h>
 
@@ -22,17 +23,12 @@ using keysim::testing::Fill;
 using keysim::testing::SimulatedKeys;
 using keysim::testing::Slice;
 
-// The example of GB/T 32918.5: the key pair and the ciphertext C1 || C3 || C2 of
-// the message "encryption standard".
-const std::string kExamplePrivate = "3945208F7B2144B13F36E38AC6D39F95889393692860B51A42FB81EF4DF7C5B8";
-const std::string kExampleX = "09F9DF311E5421A150DD7D161E4BC5C672179FAD1833FC076BB08FF356F35020";
-const std::string kExampleY = "CCEA490CE26775A52DC6EA718CC1AA600AED05FBF35E084A6632F6072DA9AD13";
-const std::string kExampleCipher = "04"
-                                   "04EBFC718E8D1798620432268E77FEB6415E2EDE0E073C0F4F640ECD2E149A73"
-                                   "E858F9D81E5430A57B36DAAB8F950A3C64E6EE6A63094D99283AFF767E124DF0"
-                                   "59983C18F809E262923C53AEC295D30383B54E39D609D160AFCB1908D0BD8766"
-                                   "21886CA989CA9C7D58087307CA93092D651EFA";
-const std::string kExampleMessage = "encryption standard";
+// The example of GB/T 32918.5.
+const std::string& kExamplePrivate = keysim::testing::kSm2ExamplePrivate;
+const std::string& kExampleX = keysim::testing::kSm2ExampleX;
+const std::string& kExampleY = keysim::testing::kSm2ExampleY;
+const std::string& kExampleCipher = keysim::testing::kSm2ExampleCipher;
+const std::string& kExampleMessage = keysim::testing::kSm2ExampleMessage;
 
 std::vector<uint8_t> FromHex(const std::string& hex)
 {

@@ -3,6 +3,7 @@
 #include <keysim/model/RegisterEpromCommands.h>
 #include <keysim/testing/KeyLockFree.h>
 #include <keysim/testing/SimulatedKeys.h>
+#include <keysim/testing/Sm2Example.h>
 
 #include <keylib/Lumo.h>
 #include <platform/kernel.h>
@@ -93,9 +94,9 @@ void OpenKeys(keysim::ServerConfig& config)
 {
     for (auto& key : config.keys) {
         key.open = true;
-        key.sm2.privateKey = ArrayFromHex<32>("3945208F7B2144B13F36E38AC6D39F95889393692860B51A42FB81EF4DF7C5B8");
-        key.sm2.publicX = ArrayFromHex<32>("09F9DF311E5421A150DD7D161E4BC5C672179FAD1833FC076BB08FF356F35020");
-        key.sm2.publicY = ArrayFromHex<32>("CCEA490CE26775A52DC6EA718CC1AA600AED05FBF35E084A6632F6072DA9AD13");
+        key.sm2.privateKey = ArrayFromHex<32>(keysim::testing::kSm2ExamplePrivate.c_str());
+        key.sm2.publicX = ArrayFromHex<32>(keysim::testing::kSm2ExampleX.c_str());
+        key.sm2.publicY = ArrayFromHex<32>(keysim::testing::kSm2ExampleY.c_str());
     }
 }
 
