@@ -171,6 +171,7 @@ add_custom_target(lumo_package_files ALL DEPENDS ${package_outputs})
 # mode dpkg wants.
 set(assemble_script [=[sed -e "/^#@lock-folders.sh@\$/r $1" -e "/^#@lock-folders.sh@\$/d" "$2" >"$3.new" && chmod 0755 "$3.new" && mv -f "$3.new" "$3"]=])
 set(package_scripts "")
+file(MAKE_DIRECTORY ${package_files}/control)
 foreach(script postinst postrm)
   set(made ${package_files}/control/${script})
   add_custom_command(OUTPUT ${made}

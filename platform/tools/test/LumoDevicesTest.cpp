@@ -19,9 +19,9 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -191,6 +191,25 @@ const Case kCases[] = {
 
 void PrintTo(const Case& row, std::ostream* out) { *out << row.name; }
 
+// Whether a line is the summary "<n> HID device(s), <m> key(s) that can be opened".
+bool IsSummaryLine(const std::string& line)
+{
+    size_t at = 0;
+    auto number = [&] {
+        const size_t start = at;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9')
+            ++at;
+        return at > start;
+    };
+    auto text = [&](std::string_view expected) {
+        if (line.compare(at, expected.size(), expected) != 0)
+            return false;
+        at += expected.size();
+        return true;
+    };
+    return number() && text(" HID device(s), ") && number() && text(" key(s) that can be opened") && at == line.size();
+}
+
 class LumoDevicesKeyLock : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LumoDevicesKeyLock, VerboseSaysWhoHoldsItAfterTheDeviceLines)
@@ -212,7 +231,6 @@ TEST_P(LumoDevicesKeyLock, VerboseSaysWhoHoldsItAfterTheDeviceLines)
     std::vector<std::string> expected{"path                                             vendor product feature kind"};
     // Without devices the summary line follows the header; devices of this machine are
     // taken as they come, in the same shape.
-    const std::regex summary(R"(\d+ HID device\(s\), \d+ key\(s\) that can be opened)");
     const std::string lockLine = std::string("The key lock \"ex_sim\" (") + GetParam().file + "): " + said;
     const std::string cannotBeHad = std::string("The key lock \"ex_sim\" (") + GetParam().file + ") cannot be had";
 
@@ -221,7 +239,7 @@ TEST_P(LumoDevicesKeyLock, VerboseSaysWhoHoldsItAfterTheDeviceLines)
     for (const bool verbose : {true, false}) {
         ASSERT_LT(at, lines.size()) << *ran;
         EXPECT_EQ(lines[at], expected[0]) << *ran;
-        while (at < lines.size() && !std::regex_match(lines[at], summary) && lines[at] != "--")
+        while (at < lines.size() && !IsSummaryLine(lines[at]) && lines[at] != "--")
             ++at;
         ASSERT_LT(at + 1, lines.size()) << *ran;
         ++at;
