@@ -22,12 +22,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -350,13 +350,42 @@ std::set<std::string> LumoMethodsThatReachAKey()
     text << in.rdbuf();
     std::string declarations = text.str();
     declarations = declarations.substr(0, declarations.find("private:"));
-    static const std::regex method(R"((\w+)\(([^()]*)\)\s*(const)?\s*;)");
-    static const std::regex path(R"(\b(Path|InPath|OutPath|KeyPath)\b)");
+    // Each declaration "Name(parameters) [const];" whose parameters name a path.
+    auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    auto skipBlanksBack = [&](size_t at) {
+        while (at > 0 && std::isspace(static_cast<unsigned char>(declarations[at - 1])) != 0)
+            --at;
+        return at;
+    };
     std::set<std::string> methods;
-    for (auto it = std::sregex_iterator(declarations.begin(), declarations.end(), method); it != std::sregex_iterator();
-         ++it)
-        if (std::regex_search((*it)[2].str(), path))
-            methods.insert((*it)[1].str());
+    for (size_t end = declarations.find(';'); end != std::string::npos; end = declarations.find(';', end + 1)) {
+        size_t at = skipBlanksBack(end);
+        if (at >= 5 && declarations.compare(at - 5, 5, "const") == 0 && (at == 5 || !isWord(declarations[at - 6])))
+            at = skipBlanksBack(at - 5);
+        if (at == 0 || declarations[at - 1] != ')')
+            continue;
+        const size_t close = at - 1;
+        const size_t open = declarations.find_last_of("()", close - 1);
+        if (open == std::string::npos || declarations[open] != '(')
+            continue;
+        size_t nameStart = open;
+        while (nameStart > 0 && isWord(declarations[nameStart - 1]))
+            --nameStart;
+        if (nameStart == open)
+            continue;
+        std::istringstream parameters(declarations.substr(open + 1, close - open - 1));
+        bool namesAPath = false;
+        for (std::string word; parameters >> word;) {
+            std::string plain;
+            for (char c : word)
+                plain += isWord(c) ? c : ' ';
+            std::istringstream words(plain);
+            for (std::string one; words >> one;)
+                namesAPath = namesAPath || one == "Path" || one == "InPath" || one == "OutPath" || one == "KeyPath";
+        }
+        if (namesAPath)
+            methods.insert(declarations.substr(nameStart, open - nameStart));
+    }
     return methods;
 }
 
