@@ -6,6 +6,7 @@
 // missing or unfit, the debug output says which folder is used instead. Needs root, to
 // make the namespace and to change uid; elsewhere the tests are skipped.
 #include "ChildStderr.h"
+#include "FreshTmp.h"
 
 #include <platform/device.h>
 #include <platform/kernel.h>
@@ -97,8 +98,7 @@ bool IsolateRun()
 {
     return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            ::mount("tmpfs", "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755,size=1m") == 0 &&
-           ::mkdir("/run/lock", 01777) == 0 && ::chmod("/run/lock", 01777) == 0 &&
-           ::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777,size=1m") == 0;
+           ::mkdir("/run/lock", 01777) == 0 && ::chmod("/run/lock", 01777) == 0 && platform::testing::MountFreshTmp();
 }
 
 bool BecomeUser(uid_t user) { return ::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0; }

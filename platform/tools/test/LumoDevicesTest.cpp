@@ -2,6 +2,7 @@
 // after its device lines, which keep their shape. Each case runs on a /tmp and /run of its
 // own (a mount namespace; a user namespace where the test is not root), so the machine's key
 // lock is never touched; where none can be made the case is skipped.
+#include "FreshTmp.h"
 #include "LockHolderProcess.h"
 
 #include <platform/device.h>
@@ -50,8 +51,7 @@ bool Isolate()
                                            WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
     if (!namespaces)
         return false;
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777,size=1m") == 0 &&
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 && platform::testing::MountFreshTmp() &&
            ::mount("tmpfs", "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755,size=1m") == 0 &&
            ::mkdir("/run/lock", 01777) == 0 && ::chmod("/run/lock", 01777) == 0;
 }
